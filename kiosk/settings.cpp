@@ -1,0 +1,5 @@
+// Settings: reads settings.xml into the 21 setting members.
+// (not built yet)
+#include "testApp.h"
+
+void testApp::loadSettings(const std::string&) {}

@@ -1,0 +1,228 @@
+// The tapping kiosk: one application object that the runner drives. It holds
+// the settings, the texts and screens, the player and the MIDI input, the
+// participant's run, the user table, the pending log-in, the analysis worker,
+// the network ends, the keys typed so far and the high-score table.
+//
+// Members are declared in the kiosk's fixed order; every number, flag and
+// pointer starts at 0, false or null, and setup() gives the working values.
+// Everything is public: the screens' handlers, the tests and the benchmarks
+// all reach the same state.
+#pragma once
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ofMain.h"
+#include "ofSoundPlayer.h"
+#include "ofxMidi.h"
+#include "ofxNetwork.h"
+#include "ofxTextBlock.h"
+#include "ofxUI.h"
+#include "ofxXmlSettings.h"
+#include "records.h"
+#include "threadedObject.h"
+
+class testApp : public ofBaseApp, public ofxMidiListener {
+public:
+    ~testApp() override = default;
+
+    // ---- lifecycle (lifecycle.cpp) ------------------------------------
+    void setup() override;
+    void update() override;
+    void draw() override;  // texts.cpp
+    void exit() override;
+    void keyPressed(int key) override;  // taps.cpp
+    void keyReleased(int key) override;
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased() override;
+    void newMidiMessage(ofxMidiMessage& message) override;  // taps.cpp
+
+    // set-up steps and update blocks that have a name of their own
+    bool listSounds();                 // runs.cpp: false after the early quit message
+    bool exitCodeTyped();              // lifecycle.cpp
+    void playbackStep();               // runs.cpp
+    void sliderStep();                 // runs.cpp
+    void analysisWaitStep();           // analysis.cpp
+
+    // ---- settings (settings.cpp) --------------------------------------
+    void loadSettings(const std::string& fileName);
+
+    // ---- screens and texts (screens.cpp, texts.cpp) -------------------
+    void setupTexts();
+    void buildScreens();
+    void guiEventLogin(ofxUIEventArgs& e);         // login.cpp
+    void guiEventInstructions(ofxUIEventArgs& e);  // runs.cpp
+    void guiEventTapping(ofxUIEventArgs& e);       // runs.cpp
+    void guiEventThanks(ofxUIEventArgs& e);        // analysis.cpp
+    std::string userIdText();                      // "PLEASE REMEMBER YOUR USER ID: " + id + " "
+    std::string songText();                        // "SONG ID: " + (currentSong + 1)
+
+    // ---- tapping file (tappingFile.cpp) --------------------------------
+    void saveTapping(const std::string& path);
+    void loadTapping(const std::string& path);
+    // "data/" + the user ID's file name + ".xml" / "out.xml" (fileNames.h)
+    std::string tappingFilePath();
+    std::string resultFilePath();
+
+    // ---- runs (runs.cpp) ----------------------------------------------
+    void orderSongs(int seed);
+    void beginRun();
+    void startTapping(bool fromInstructions);
+    void endRun();
+
+    // ---- MIDI (taps.cpp) ------------------------------------------------
+    void openMidiInput();
+    void closeMidiInput();
+
+    // ---- users (users.cpp) --------------------------------------------
+    void loadUsers(const std::string& path);
+    void saveUsers(const std::string& path);
+    int findUserIdByName(const std::string& userId);
+    int nextNumberForPrefix(const std::string& prefix);
+    std::string prefixFromName(const std::string& name);
+    // Returns the new numeric id; newUserId receives the new user ID.
+    int registerUser(const std::string& prefix, const std::string& fullName,
+                     const std::string& date, std::string& newUserId);
+
+    // ---- log-in (login.cpp) -------------------------------------------
+    void processPendingLogin();
+    void completeLogin(int numericId);
+
+    // ---- scores (scores.cpp) ------------------------------------------
+    int scoreIndexById(int id);
+    void setScore(int id, const std::string& name, float score, int noTapped);
+    static bool compareScores(const scoreEntry& a, const scoreEntry& b);
+    void sortScores();
+    void loadScores(const std::string& path);
+    void saveScores(const std::string& path);
+    void buildHighscoreText();
+
+    // ---- analysis (analysis.cpp) --------------------------------------
+    void launchAnalysisScript();
+    void applyScriptResults();
+    void stopAnalysisThread();
+
+    // ---- network (network.cpp) ----------------------------------------
+    void setupNetwork();
+    void answerClientKiosks();
+    // True when a reply arrived in this frame; numericId then holds it.
+    bool exchangeWithServer(int& numericId);
+    // The exit handler's network step: a client closes its connection; the
+    // server closes and, only when that succeeded, saves "data/users.xml".
+    void closeNetwork();
+
+    // ================= members, in declaration order ====================
+    // settings
+    std::string passToExit;
+    int minTaps{};
+    int fps{};
+    bool verbose{};
+    bool fullscreen{};
+    int midiPort{};
+    int midiChannel{};
+    int midiNote{};
+    int midiNote2{};
+    int noPlays{};
+    bool randomFiles{};
+    bool launchScript{};
+    std::string scriptDirectory;
+    std::string appToLaunchPath;
+    bool tapWithSpace{};
+    bool tapWithTab{};
+    bool canQuit{};
+    int itemDimGUI{};
+    bool isClient{};
+    int tcpPort{};
+    std::string ipServer;
+
+    // on-screen texts and screen flags
+    std::string introText;
+    std::string descriptionText;
+    std::string instructionsText;
+    ofxTextBlock introBlock;
+    ofxTextBlock descriptionBlock;
+    ofxTextBlock instructionsBlock;
+    ofxTextBlock resultsText;
+    ofxTextBlock highscoreNumbers;
+    ofxTextBlock highscoreIds;
+    ofxTextBlock highscoreScores;
+    ofxTextBlock highscoreTapped;
+    ofxTextBlock creditsBlock;
+    bool showLoginHelp{};
+    bool showDescription{};
+    bool showInstructions{};
+    bool showTapInstructions{};
+    bool showResults{};
+    bool showHighScores{};
+
+    // shared formatter: cleared (state and text) before each use
+    std::stringstream scratchStream;
+
+    // MIDI input
+    int pendingMidiTapMs{};
+    ofxMidiIn midiIn{"ofxMidiIn Client"};
+    ofxMidiMessage lastMidiMessage;
+
+    // songs and playback
+    ofDirectory soundDir;
+    ofSoundPlayer player;
+    int numSounds{};
+    std::vector<std::string> soundPaths;
+    int playsOfCurrentSong{};
+    bool playRequested{};
+
+    // screens
+    ofxUICanvas* guiLogin{};
+    ofxUICanvas* guiInstructions{};
+    ofxUICanvas* guiTapping{};
+    ofxUICanvas* guiThanks{};
+    ofImage* snapshotImage{};
+
+    // the participant's run
+    tappingRecord tapping;
+
+    // user table
+    std::vector<int> userIDs;
+    std::vector<std::string> userNames;
+    std::vector<std::string> userFullNames;
+    std::vector<std::string> userDates;
+
+    // log-in in progress
+    std::string loginId;
+    std::string loginFullName;
+    std::string loginDate;
+    bool isNewUser{};
+    bool loginRequested{};
+
+    // user counters
+    int numUsers{};
+    int maxID{};
+
+    // analysis
+    threadedObject scriptThread;
+    bool scriptPending{};
+
+    // network
+    ofxTCPClient tcpClient;
+    ofxTCPServer tcpServer;
+    bool serverConnected{};
+    bool requestToSend{};
+    int msSinceConnectAttempt{};
+    int lastConnectAttemptMs{};
+
+    // exit code
+    std::string typedKeys;
+    size_t exitCodeChecked{};  // typedKeys already searched up to here
+
+    // high-score table
+    std::vector<scoreEntry> scores;
+
+    // the run lock: keeps the MIDI thread and the main thread's run handling apart
+    std::mutex runLock;
+
+    // clears scratchStream's state and text
+    std::stringstream& scratch();
+};

@@ -1,0 +1,142 @@
+#include "testSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kt {
+
+TempWorkDir::TempWorkDir() {
+    previous_ = fs::current_path().string();
+    std::string templ = (fs::temp_directory_path() / "kiosk-test-XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+    fs::create_directories(fs::path(path_) / "data");
+    fs::current_path(path_);
+}
+
+TempWorkDir::~TempWorkDir() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+    if (!std::getenv("KIOSK_KEEP_TEST_DIRS")) fs::remove_all(path_, ec);
+}
+
+void TempWorkDir::write(const std::string& rel, const std::string& content) const {
+    writeFile(path_ + "/" + rel, content);
+}
+std::string TempWorkDir::read(const std::string& rel) const { return readFile(path_ + "/" + rel); }
+bool TempWorkDir::exists(const std::string& rel) const { return fileExists(path_ + "/" + rel); }
+void TempWorkDir::mkdir(const std::string& rel) const { fs::create_directories(path_ + "/" + rel); }
+void TempWorkDir::remove(const std::string& rel) const {
+    std::error_code ec;
+    fs::remove_all(path_ + "/" + rel, ec);
+}
+
+void writeWav(const std::string& path, int lengthMs, int sampleRate) {
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    const long frames = static_cast<long>(lengthMs) * sampleRate / 1000;
+    std::vector<short> samples(static_cast<size_t>(frames));
+    const long beat = sampleRate / 2;
+    const long click = sampleRate / 50;
+    for (long i = 0; i < frames; ++i) {
+        double v = 0.05 * std::sin(2 * M_PI * 220.0 * i / sampleRate);
+        if (i % beat < click) v += 0.5 * std::sin(2 * M_PI * 880.0 * i / sampleRate);
+        samples[static_cast<size_t>(i)] = static_cast<short>(v * 32767);
+    }
+    sf_write_short(f, samples.data(), frames);
+    sf_close(f);
+}
+
+void writeSongs(const std::string& folder, int count, int lengthMs) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) writeWav(folder + "/song" + std::to_string(i) + ".wav", lengthMs);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+bool fileExists(const std::string& path) { return fs::exists(path); }
+
+ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
+    ChildResult result;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return result;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], STDOUT_FILENO);
+        close(pipefd[1]);
+        body();
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    close(pipefd[1]);
+    fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    bool done = false;
+    char buf[4096];
+    while (!done) {
+        ssize_t n;
+        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            done = true;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            done = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace kt

@@ -1,0 +1,52 @@
+// Shared test helpers: a temporary working folder with its own data folder,
+// generated songs, file helpers and running code in a child process.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace kt {
+
+// Creates a fresh folder under /tmp with an empty data/ in it and makes it
+// the working directory; the destructor goes back and removes the folder
+// (kept when KIOSK_KEEP_TEST_DIRS is set).
+class TempWorkDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir&) = delete;
+    TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Paths relative to the working folder ("data/users.xml").
+    void write(const std::string& rel, const std::string& content) const;
+    std::string read(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
+    void mkdir(const std::string& rel) const;
+    void remove(const std::string& rel) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// A mono 16-bit WAV file of the given length: a short click every 500 ms
+// over a quiet tone, so it can be heard and tapped along to.
+void writeWav(const std::string& path, int lengthMs, int sampleRate = 44100);
+// count songs named song0.wav, song1.wav, ... in the folder (created).
+void writeSongs(const std::string& folder, int count, int lengthMs);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+
+struct ChildResult {
+    bool exited = false;  // ended through exit/return (not a signal)
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal when killed
+    std::string out;      // everything the child wrote to standard output
+};
+// Runs body in a forked child with standard output captured; the child ends
+// with status 0 when body returns. Waits at most timeoutMs (then kills it).
+ChildResult runInChild(const std::function<void()>& body, int timeoutMs = 60000);
+
+}  // namespace kt

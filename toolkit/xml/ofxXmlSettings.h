@@ -1,0 +1,87 @@
+// Path-addressed XML documents over TinyXML, for every file of the kiosk.
+//
+// A document has a current level: the document itself at first, then the
+// element entered with pushTag. Tags are looked up by name among the
+// children of the current level; "which" picks the n-th element of that name
+// (0 = the first).
+//
+// Reading rules: the parser condenses white space (leading and trailing white
+// space dropped, every inner run of blanks, tabs and line breaks reduced to
+// one blank; an element holding only white space has no text) and decodes
+// character entities. A value is the element's first child when that child is
+// text; a missing element, or one whose first child is not text (empty, or a
+// child element or comment first), gives the default. An integer is read from
+// the start of the text (white space skipped, optional sign, digits up to the
+// first other character) and is 0 when the text does not start with a
+// number; a real likewise.
+//
+// Writing: addTag and setValue give every new element a text child (empty
+// for addTag), so an empty element prints as <tag></tag>. saveFile prints
+// with four blanks per nesting level, one element per line, no XML
+// declaration, special and control characters as character references, a
+// line break after the last end tag, and replaces the file atomically.
+#pragma once
+#include <memory>
+#include <string>
+
+class TiXmlDocument;
+class TiXmlElement;
+class TiXmlNode;
+
+class ofxXmlSettings {
+public:
+    ofxXmlSettings();
+    ~ofxXmlSettings();
+    ofxXmlSettings(const ofxXmlSettings&) = delete;
+    ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
+
+    // Through ofToDataPath. loadFile: true when the file was read and parsed
+    // (the document is then replaced and the level reset).
+    bool loadFile(const std::string& path);
+    bool saveFile(const std::string& path);
+    // Parses/prints the document from/to memory (same rules as the files).
+    bool loadFromBuffer(const std::string& text);
+    std::string toString() const;
+
+    bool tagExists(const std::string& tag, int which = 0) const;
+    int getNumTags(const std::string& tag) const;
+    bool pushTag(const std::string& tag, int which = 0);
+    int popTag();  // returns the new level (0 = document)
+    int getPushLevel() const;
+
+    int getValue(const std::string& tag, int defaultValue, int which = 0) const;
+    double getValue(const std::string& tag, double defaultValue, int which = 0) const;
+    std::string getValue(const std::string& tag, const std::string& defaultValue,
+                         int which = 0) const;
+    std::string getValue(const std::string& tag, const char* defaultValue, int which = 0) const {
+        return getValue(tag, std::string(defaultValue), which);
+    }
+
+    // Sets the text of the element (creating it at the end of the current
+    // level when there is no element "which" of that name). Returns its index.
+    int setValue(const std::string& tag, int value, int which = 0);
+    int setValue(const std::string& tag, double value, int which = 0);
+    int setValue(const std::string& tag, const std::string& value, int which = 0);
+    int setValue(const std::string& tag, const char* value, int which = 0) {
+        return setValue(tag, std::string(value), which);
+    }
+    // Appends a new element (with an empty text) at the current level and
+    // returns its index among the elements of that name.
+    int addTag(const std::string& tag);
+    // Appends a new element with the text; returns its index.
+    int addValue(const std::string& tag, const std::string& value);
+    int addValue(const std::string& tag, int value);
+
+    // Integer attributes of the element "which" of that name at the current
+    // level. getAttribute reads like getValue's integers; a missing attribute
+    // or one without a digit at its start gives the default.
+    int addAttribute(const std::string& tag, const std::string& attribute, int value, int which = 0);
+    int getAttribute(const std::string& tag, const std::string& attribute, int defaultValue,
+                     int which = 0) const;
+
+private:
+    TiXmlNode* level() const;
+    TiXmlElement* find(const std::string& tag, int which) const;
+    std::unique_ptr<TiXmlDocument> doc_;
+    TiXmlNode* level_ = nullptr;
+};

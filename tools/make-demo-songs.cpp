@@ -1,0 +1,2 @@
+// Generates the demo songs (not written yet).
+int main() { return 0; }
