@@ -1,8 +1,97 @@
-// The tapping file: one XML file per participant.
-// (not built yet)
+// The tapping file: one XML file per participant that carries a run from one
+// visit to the next and is the analysis command's input.
+//
+// The writer rebuilds the whole document at every save; the analysis command
+// reads it, so its bytes are fixed. The reader is lenient: whatever it cannot
+// use makes the run start again at the first song, and a damaged tap list
+// keeps the taps before the damage. Neither takes the run lock: every caller
+// already holds it, since the MIDI thread appends to the same tap lists.
+#include <algorithm>
+
+#include "fileNames.h"
 #include "testApp.h"
 
-void testApp::saveTapping(const std::string&) {}
-void testApp::loadTapping(const std::string&) { tapping.currentSong = 0; }
-std::string testApp::tappingFilePath() { return "data/" + tapping.fileStem + ".xml"; }
-std::string testApp::resultFilePath() { return "data/" + tapping.fileStem + "out.xml"; }
+namespace {
+
+// A tap list as text: every number followed by one blank.
+std::string numberList(std::stringstream& out, const std::vector<int>& values) {
+    for (int v : values) out << v << ' ';
+    return out.str();
+}
+
+// Reads numbers until the first piece that does not start with one; the
+// numbers read before it stay (a damaged list loses only its tail).
+void readNumberList(std::stringstream& in, const std::string& text, std::vector<int>& into) {
+    in.str(text);
+    int v = 0;
+    while (in >> v) into.push_back(v);
+}
+
+}  // namespace
+
+void testApp::saveTapping(const std::string& path) {
+    ofxXmlSettings xml;
+    xml.addTag("tapping");
+    xml.addAttribute("tapping", "userID", tapping.userID, 0);
+    xml.addAttribute("tapping", "currentSound", tapping.currentSong, 0);
+    xml.pushTag("tapping", 0);
+
+    std::stringstream& order = scratch();
+    for (const tappingEntry& e : tapping.songs) order << e.songID << ' ';
+    xml.setValue("songIndexes", order.str(), 0);
+
+    // Only the songs done so far: after the last song currentSong is
+    // numSounds, otherwise the current song is included.
+    int saved = tapping.currentSong < numSounds ? tapping.currentSong + 1 : numSounds;
+    saved = std::min(saved, static_cast<int>(tapping.songs.size()));
+    for (int i = 0; i < saved; ++i) {
+        const tappingEntry& e = tapping.songs[i];
+        const int at = xml.addTag("song");
+        xml.addAttribute("song", "songID", e.songID, at);
+        xml.addAttribute("song", "tryNo", e.tryNo, at);
+        xml.pushTag("song", at);
+        const bool known = e.songID >= 0 && e.songID < static_cast<int>(soundPaths.size());
+        xml.setValue("fileName", known ? soundPaths[e.songID] : std::string(), 0);
+        xml.setValue("transcription", numberList(scratch(), e.transcription), 0);
+        xml.setValue("transcription2", numberList(scratch(), e.transcription2), 0);
+        xml.popTag();
+    }
+    xml.popTag();
+    xml.saveFile(path);  // a failed save is not noticed; the run goes on
+}
+
+void testApp::loadTapping(const std::string& path) {
+    ofxXmlSettings xml;
+    if (!xml.loadFile(path) || !xml.tagExists("tapping", 0) ||
+        xml.getAttribute("tapping", "userID", 0, 0) != tapping.userID) {
+        tapping.currentSong = 0;
+        return;
+    }
+    xml.pushTag("tapping", 0);
+    // A file with more songs than the run marks the run complete.
+    const int count = xml.getNumTags("song");
+    const int entries = static_cast<int>(tapping.songs.size());
+    tapping.currentSong = std::min({count, numSounds, entries});
+    for (int i = 0; i < tapping.currentSong; ++i) {
+        tappingEntry& e = tapping.songs[i];
+        e.songID = xml.getAttribute("song", "songID", i, i);
+        e.tryNo = xml.getAttribute("song", "tryNo", 1, i);
+        xml.pushTag("song", i);
+        readNumberList(scratch(), xml.getValue("transcription", "", 0), e.transcription);
+        readNumberList(scratch(), xml.getValue("transcription2", "", 0), e.transcription2);
+        xml.popTag();
+    }
+    xml.popTag();
+}
+
+std::string testApp::tappingFilePath() {
+    std::stringstream& path = scratch();
+    path << "data/" << fileNameForUserId(tapping.fileStem) << ".xml";
+    return path.str();
+}
+
+std::string testApp::resultFilePath() {
+    std::stringstream& path = scratch();
+    path << "data/" << fileNameForUserId(tapping.fileStem) << "out.xml";
+    return path.str();
+}
