@@ -1,1 +1,239 @@
-// (not written yet)
+// ofxXmlSettings over TinyXML: every XML file of the kiosk is read and written
+// here. TinyXML does the parsing (its white space condensing is what the
+// files' reading rules describe) and the printing (its FILE* printer lays the
+// files out exactly as they must be: four blanks per level, an empty text
+// between the tags). Printing goes to a memory stream so that the bytes can be
+// handed to the atomic file replacement in one piece.
+//
+// No exception leaves this file: TinyXML and the string handling may throw
+// std::bad_alloc, which turns into the operation's "nothing done" result.
+#include "ofxXmlSettings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <tinyxml.h>
+
+#include "ofFileUtils.h"
+#include "ofUtils.h"
+
+namespace {
+
+template <class T, class F>
+T guarded(T fallback, F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// The text that a value is read from; null when the element has none. An
+// empty text child counts as none, so a document built in memory reads the
+// same as the one that is read back from its file (the parser drops empty
+// and blank texts).
+const char* valueText(const TiXmlElement* element) {
+    if (!element) return nullptr;
+    const TiXmlNode* first = element->FirstChild();
+    const TiXmlText* text = first ? first->ToText() : nullptr;
+    if (!text || text->ValueStr().empty()) return nullptr;
+    return text->Value();
+}
+
+// True when the text starts (after white space and an optional sign) with a
+// digit, i.e. when an integer read from it finds a number at all.
+bool startsWithInteger(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (*text == '+' || *text == '-') ++text;
+    return std::isdigit(static_cast<unsigned char>(*text)) != 0;
+}
+
+void setText(TiXmlElement* element, const std::string& value) {
+    TiXmlNode* first = element->FirstChild();
+    if (first && first->ToText()) {
+        first->SetValue(value);
+        return;
+    }
+    TiXmlText text(value);
+    if (first)
+        element->InsertBeforeChild(first, text);
+    else
+        element->InsertEndChild(text);
+}
+
+int countElements(const TiXmlNode* parent, const std::string& tag) {
+    int n = 0;
+    for (const TiXmlElement* e = parent->FirstChildElement(tag); e; e = e->NextSiblingElement(tag)) ++n;
+    return n;
+}
+
+}  // namespace
+
+ofxXmlSettings::ofxXmlSettings() : doc_(new TiXmlDocument), level_(doc_.get()) {}
+
+ofxXmlSettings::~ofxXmlSettings() = default;
+
+TiXmlNode* ofxXmlSettings::level() const { return level_; }
+
+TiXmlElement* ofxXmlSettings::find(const std::string& tag, int which) const {
+    if (which < 0) return nullptr;
+    TiXmlElement* e = level_->FirstChildElement(tag);
+    for (int i = 0; e && i < which; ++i) e = e->NextSiblingElement(tag);
+    return e;
+}
+
+bool ofxXmlSettings::loadFile(const std::string& path) {
+    return guarded(false, [&] {
+        doc_.reset(new TiXmlDocument);
+        level_ = doc_.get();
+        const std::string file = ofToDataPath(path);
+        // TinyXML sizes its buffer from the file's length, which means nothing
+        // for a folder or a pipe: only regular files are read.
+        struct stat info;
+        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        FILE* fp = std::fopen(file.c_str(), "rb");
+        if (!fp) return false;
+        // The FILE* loader, unlike Parse, turns CR LF and lone CR into LF.
+        const bool ok = doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error();
+        std::fclose(fp);
+        if (!ok) doc_.reset(new TiXmlDocument);
+        level_ = doc_.get();
+        return ok;
+    });
+}
+
+bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
+    return guarded(false, [&] {
+        doc_.reset(new TiXmlDocument);
+        doc_->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        const bool ok = !doc_->Error();
+        if (!ok) doc_.reset(new TiXmlDocument);
+        level_ = doc_.get();
+        return ok;
+    });
+}
+
+std::string ofxXmlSettings::toString() const {
+    return guarded(std::string(), [&] {
+        // TiXmlPrinter lays out differently (an empty text beside child
+        // elements becomes a blank line), so the FILE* printer is used.
+        char* data = nullptr;
+        size_t size = 0;
+        FILE* mem = open_memstream(&data, &size);
+        if (!mem) return std::string();
+        doc_->Print(mem, 0);
+        const bool ok = std::fflush(mem) == 0;
+        std::fclose(mem);
+        std::string bytes = ok && data ? std::string(data, size) : std::string();
+        std::free(data);
+        return bytes;
+    });
+}
+
+bool ofxXmlSettings::saveFile(const std::string& path) {
+    return guarded(false, [&] {
+        const std::string bytes = toString();
+        if (bytes.empty() && doc_->FirstChild()) return false;  // printing failed
+        return ofWriteFileAtomically(ofToDataPath(path), bytes);
+    });
+}
+
+bool ofxXmlSettings::tagExists(const std::string& tag, int which) const { return find(tag, which) != nullptr; }
+
+int ofxXmlSettings::getNumTags(const std::string& tag) const { return countElements(level_, tag); }
+
+bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
+    TiXmlElement* e = find(tag, which);
+    if (!e) return false;
+    level_ = e;
+    return true;
+}
+
+int ofxXmlSettings::popTag() {
+    if (level_ != doc_.get() && level_->Parent()) level_ = level_->Parent();
+    return getPushLevel();
+}
+
+int ofxXmlSettings::getPushLevel() const {
+    int depth = 0;
+    for (const TiXmlNode* n = level_; n && n != doc_.get(); n = n->Parent()) ++depth;
+    return depth;
+}
+
+int ofxXmlSettings::getValue(const std::string& tag, int defaultValue, int which) const {
+    return guarded(defaultValue, [&] {
+        const char* text = valueText(find(tag, which));
+        return text ? ofToInt(text) : defaultValue;
+    });
+}
+
+double ofxXmlSettings::getValue(const std::string& tag, double defaultValue, int which) const {
+    return guarded(defaultValue, [&] {
+        const char* text = valueText(find(tag, which));
+        return text ? ofToDouble(text) : defaultValue;
+    });
+}
+
+std::string ofxXmlSettings::getValue(const std::string& tag, const std::string& defaultValue,
+                                     int which) const {
+    return guarded(defaultValue, [&] {
+        const char* text = valueText(find(tag, which));
+        return text ? std::string(text) : defaultValue;
+    });
+}
+
+int ofxXmlSettings::setValue(const std::string& tag, int value, int which) {
+    return guarded(-1, [&] { return setValue(tag, std::to_string(value), which); });
+}
+
+int ofxXmlSettings::setValue(const std::string& tag, double value, int which) {
+    return guarded(-1, [&] { return setValue(tag, ofRealToString(value), which); });
+}
+
+int ofxXmlSettings::setValue(const std::string& tag, const std::string& value, int which) {
+    return guarded(-1, [&] {
+        if (TiXmlElement* e = find(tag, which)) {
+            setText(e, value);
+            return which;
+        }
+        return addValue(tag, value);
+    });
+}
+
+int ofxXmlSettings::addTag(const std::string& tag) { return addValue(tag, std::string()); }
+
+int ofxXmlSettings::addValue(const std::string& tag, const std::string& value) {
+    return guarded(-1, [&] {
+        const int index = countElements(level_, tag);
+        TiXmlElement element(tag);
+        element.InsertEndChild(TiXmlText(value));
+        if (!level_->InsertEndChild(element)) return -1;
+        return index;
+    });
+}
+
+int ofxXmlSettings::addValue(const std::string& tag, int value) {
+    return guarded(-1, [&] { return addValue(tag, std::to_string(value)); });
+}
+
+int ofxXmlSettings::addAttribute(const std::string& tag, const std::string& attribute, int value,
+                                 int which) {
+    return guarded(-1, [&] {
+        TiXmlElement* e = find(tag, which);
+        if (!e) return -1;
+        e->SetAttribute(attribute, value);
+        return which;
+    });
+}
+
+int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute, int defaultValue,
+                                 int which) const {
+    return guarded(defaultValue, [&] {
+        const TiXmlElement* e = find(tag, which);
+        const char* text = e ? e->Attribute(attribute.c_str()) : nullptr;
+        if (!text || !startsWithInteger(text)) return defaultValue;
+        return ofToInt(text);
+    });
+}
