@@ -46,6 +46,7 @@ protected:
 
 private:
     struct Worker;
-    std::shared_ptr<Worker> worker_;
+    std::shared_ptr<Worker> worker_;  // the last worker started; guarded by control_
+    std::mutex control_;              // start/stop/wait from the main thread and the worker
     std::mutex mutex_;
 };

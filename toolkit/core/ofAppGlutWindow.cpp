@@ -1,0 +1,200 @@
+// The window backend over FreeGLUT: one double-buffered RGBA window, GLEW,
+// the swap interval set to 0 so that swapping never waits for the display,
+// and a frame loop of our own (glutMainLoopEvent) paced to the frame-rate
+// limit with absolute deadlines. Depends on FreeGLUT, GLEW, GLX and OpenGL.
+//
+// Keys: characters arrive as their code, GLUT's special keys as code + 256.
+// Closing the window through the window manager ends the process through
+// exit(0), so the application's exit handler runs as for any other quit.
+#include <GL/glew.h>
+// GLEW first: it must see gl.h before anyone else includes it.
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ofAppInternal.h"
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "ofLog.h"
+
+namespace {
+
+bool windowOpen = false;
+bool fullscreenApplied = false;
+bool closeRequested = false;
+int lastButton = 0;
+
+// Turns off waiting for the vertical blank through whichever GLX extension
+// the driver offers; without it a 1000 fps limit would be capped at the
+// display's refresh rate.
+void disableSwapWait() {
+    Display* dpy = glXGetCurrentDisplay();
+    GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!dpy) return;
+    const char* ext = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
+    auto has = [ext](const char* name) {
+        if (!ext) return false;
+        const size_t len = std::strlen(name);
+        for (const char* p = std::strstr(ext, name); p; p = std::strstr(p + len, name)) {
+            if ((p == ext || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) return true;
+        }
+        return false;
+    };
+    auto proc = [](const char* name) {
+        return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+    };
+    if (has("GLX_EXT_swap_control")) {
+        using Fn = void (*)(Display*, GLXDrawable, int);
+        if (auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalEXT"))) {
+            fn(dpy, drawable, 0);
+            return;
+        }
+    }
+    if (has("GLX_MESA_swap_control")) {
+        using Fn = int (*)(unsigned);
+        if (auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalMESA"))) {
+            fn(0);
+            return;
+        }
+    }
+    if (has("GLX_SGI_swap_control")) {
+        using Fn = int (*)(int);
+        if (auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalSGI"))) {
+            fn(0);
+            return;
+        }
+    }
+    ofLogNotice() << "no GLX swap control: the frame rate may follow the display";
+}
+
+void onDisplay() {}  // we draw from our own loop; FreeGLUT insists on a callback
+
+void onReshape(int w, int h) {
+    glViewport(0, 0, w, h);
+    ofRunner::windowResized(w, h);
+}
+
+void onKey(unsigned char key, int, int) { ofRunner::keyPressed(key); }
+void onKeyUp(unsigned char key, int, int) { ofRunner::keyReleased(key); }
+void onSpecial(int key, int, int) { ofRunner::keyPressed(key + OF_KEY_MODIFIER); }
+void onSpecialUp(int key, int, int) { ofRunner::keyReleased(key + OF_KEY_MODIFIER); }
+
+void onMouse(int button, int state, int x, int y) {
+    if (state == GLUT_DOWN) {
+        lastButton = button;
+        ofRunner::mousePressed(x, y, button);
+    } else {
+        ofRunner::mouseReleased(x, y, button);
+    }
+}
+
+void onMotion(int x, int y) { ofRunner::mouseDragged(x, y, lastButton); }
+void onPassiveMotion(int x, int y) { ofRunner::mouseMoved(x, y); }
+
+// Called from inside glutMainLoopEvent while FreeGLUT destroys the window:
+// only note it; the loop quits once the event pass has returned.
+void onClose() { closeRequested = true; }
+
+void applyFullscreen() {
+    const bool wanted = ofRunner::fullscreenWanted();
+    if (wanted == fullscreenApplied) return;
+    if (wanted) {
+        glutFullScreen();
+    } else {
+        glutLeaveFullScreen();
+    }
+    fullscreenApplied = wanted;
+}
+
+// Top-left origin in window pixels, as the application and widgets expect.
+void beginFrame() {
+    const int w = ofGetWidth();
+    const int h = ofGetHeight();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
+void ofSetupOpenGL(int w, int h, int mode) {
+    int argc = 1;
+    char name[] = "kiosk";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(w, h);
+    glutCreateWindow(program_invocation_short_name);
+    windowOpen = true;
+
+    const GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+        ofLogWarning() << "GLEW: " << reinterpret_cast<const char*>(glewGetErrorString(glewStatus));
+    }
+    disableSwapWait();
+
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutKeyboardFunc(onKey);
+    glutKeyboardUpFunc(onKeyUp);
+    glutSpecialFunc(onSpecial);
+    glutSpecialUpFunc(onSpecialUp);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onPassiveMotion);
+    glutCloseFunc(onClose);
+
+    ofRunner::setWindowSize(w, h);
+    ofRunner::useManualClock(false);
+    ofRunner::setGLContext(true);
+    ofEnableAlphaBlending();
+    if (mode == OF_FULLSCREEN) ofSetFullscreen(true);
+}
+
+void ofRunApp(ofBaseApp* app) {
+    if (!windowOpen) ofSetupOpenGL(640, 480, OF_WINDOW);
+    ofRunner::start(app);
+
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now();
+    for (;;) {
+        applyFullscreen();
+
+        beginFrame();
+        ofRunner::draw();
+        glutSwapBuffers();
+
+        glutMainLoopEvent();
+        if (closeRequested) {
+            ofRunner::setGLContext(false);  // the window and its context are gone
+            exitApp();
+        }
+
+        const int fps = ofRunner::targetFrameRate();
+        if (fps > 0) {
+            const auto period = std::chrono::nanoseconds(1000000000LL / fps);
+            deadline += period;
+            const auto now = clock::now();
+            // Far behind (a stall, a slow frame): start afresh instead of
+            // racing through the missed frames.
+            if (now > deadline + period) {
+                deadline = now;
+            } else {
+                std::this_thread::sleep_until(deadline);
+            }
+        } else {
+            deadline = clock::now();
+        }
+
+        ofRunner::update();
+        ofRunner::countFrame();
+    }
+}

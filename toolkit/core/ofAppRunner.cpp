@@ -1,0 +1,251 @@
+// The runner's core, shared by the window and the headless backend: the
+// application pointer and its end-of-process handler, the clock, the frame
+// counter and rate, the window settings, and the dispatch of frames and
+// input (always the application first, then the core event).
+//
+// All state here is trivially destructible on purpose: the exit handler runs
+// inside the C library's exit, while static objects are being destroyed.
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+#include "ofAppInternal.h"
+#include "ofAppRunner.h"
+#include "ofEvents.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+
+namespace {
+
+ofBaseApp* theApp = nullptr;
+std::atomic<bool> theSetupDone{false};
+bool exitHandlerRegistered = false;
+
+std::atomic<int> windowWidth{640};
+std::atomic<int> windowHeight{480};
+std::atomic<bool> glContext{false};
+
+std::atomic<int> frameRateLimit{60};
+std::atomic<bool> escapeQuits{true};
+std::atomic<bool> fullscreen{false};
+
+// Frame counting and the measured rate.
+std::atomic<int> frameNum{0};
+std::atomic<float> measuredRate{0.f};
+uint64_t rateWindowStart = 0;  // main thread only
+int rateWindowFrames = 0;
+
+// The clock: microseconds since start() on the steady clock, or the manual
+// value of the headless backend. Read from any thread.
+std::atomic<bool> manualClock{false};
+std::atomic<uint64_t> manualMicros{0};
+std::atomic<int64_t> clockStartNs{0};
+std::atomic<bool> clockStarted{false};
+
+int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The end-of-process handler: the application's exit() only when its setup()
+// had returned (a quit from inside setup leaves nothing to clean up), then
+// the object itself.
+void onProcessExit() {
+    ofBaseApp* app = theApp;
+    if (!app) return;
+    if (theSetupDone.load()) app->exit();
+    theApp = nullptr;
+    theSetupDone = false;
+    delete app;
+}
+
+}  // namespace
+
+// ---- clock ------------------------------------------------------------------
+
+uint64_t ofGetElapsedTimeMicros() {
+    if (manualClock.load()) return manualMicros.load();
+    if (!clockStarted.load()) {
+        // Before any runner started: count from the first reading.
+        int64_t expected = 0;
+        clockStartNs.compare_exchange_strong(expected, steadyNowNs());
+        clockStarted = true;
+    }
+    const int64_t ns = steadyNowNs() - clockStartNs.load();
+    return ns > 0 ? static_cast<uint64_t>(ns / 1000) : 0;
+}
+
+uint64_t ofGetElapsedTimeMillis() { return ofGetElapsedTimeMicros() / 1000; }
+
+namespace ofRunner {
+
+void useManualClock(bool manual) { manualClock = manual; }
+
+void resetClock() {
+    manualMicros = 0;
+    clockStartNs = steadyNowNs();
+    clockStarted = true;
+    rateWindowStart = 0;
+    rateWindowFrames = 0;
+    measuredRate = 0.f;
+}
+
+void advanceClock(uint64_t micros) { manualMicros.fetch_add(micros); }
+
+// ---- application ------------------------------------------------------------
+
+void start(ofBaseApp* app) {
+    // The events must exist before the handler is registered so that they
+    // are still there when it runs.
+    ofEvents();
+    if (!exitHandlerRegistered) {
+        std::atexit(onProcessExit);
+        exitHandlerRegistered = true;
+    }
+    theApp = app;
+    theSetupDone = false;
+    frameNum = 0;
+
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::srand(static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000));
+    resetClock();
+
+    if (app) app->setup();
+    theSetupDone = true;
+    update();
+}
+
+void finish() {
+    onProcessExit();
+    theApp = nullptr;
+    theSetupDone = false;
+}
+
+ofBaseApp* app() { return theApp; }
+bool setupDone() { return theSetupDone.load(); }
+
+void setWindowSize(int w, int h) {
+    windowWidth = w;
+    windowHeight = h;
+}
+void setGLContext(bool present) { glContext = present; }
+
+int targetFrameRate() { return frameRateLimit.load(); }
+bool fullscreenWanted() { return fullscreen.load(); }
+
+void countFrame() {
+    ++frameNum;
+    const uint64_t now = ofGetElapsedTimeMicros();
+    if (rateWindowFrames == 0 && rateWindowStart == 0) rateWindowStart = now;
+    ++rateWindowFrames;
+    const uint64_t span = now - rateWindowStart;
+    if (span >= 1000000) {
+        measuredRate = static_cast<float>(rateWindowFrames * 1e6 / static_cast<double>(span));
+        rateWindowStart = now;
+        rateWindowFrames = 0;
+    } else if (measuredRate.load() == 0.f && span > 0) {
+        // Within the first second: the rate so far.
+        measuredRate = static_cast<float>(rateWindowFrames * 1e6 / static_cast<double>(span));
+    }
+}
+
+void resetSettings() {
+    frameRateLimit = 60;
+    escapeQuits = true;
+    fullscreen = false;
+    frameNum = 0;
+}
+
+void draw() {
+    ofEventArgs args;
+    if (theApp) theApp->draw();
+    ofEvents().draw.notify(args);
+}
+
+void update() {
+    ofEventArgs args;
+    if (theApp) theApp->update();
+    ofEvents().update.notify(args);
+}
+
+void keyPressed(int key) {
+    // A quitting Escape is not also delivered as a key.
+    if (key == OF_KEY_ESC && escapeQuits.load()) exitApp();
+    if (theApp) theApp->keyPressed(key);
+    ofKeyEventArgs args;
+    args.key = key;
+    ofEvents().keyPressed.notify(args);
+}
+
+void keyReleased(int key) {
+    if (theApp) theApp->keyReleased(key);
+    ofKeyEventArgs args;
+    args.key = key;
+    ofEvents().keyReleased.notify(args);
+}
+
+void mouseMoved(int x, int y) {
+    if (theApp) theApp->mouseMoved(x, y);
+    ofMouseEventArgs args;
+    args.x = x;
+    args.y = y;
+    ofEvents().mouseMoved.notify(args);
+}
+
+void mouseDragged(int x, int y, int button) {
+    if (theApp) theApp->mouseDragged(x, y, button);
+    ofMouseEventArgs args;
+    args.x = x;
+    args.y = y;
+    args.button = button;
+    ofEvents().mouseDragged.notify(args);
+}
+
+void mousePressed(int x, int y, int button) {
+    if (theApp) theApp->mousePressed(x, y, button);
+    ofMouseEventArgs args;
+    args.x = x;
+    args.y = y;
+    args.button = button;
+    ofEvents().mousePressed.notify(args);
+}
+
+void mouseReleased(int x, int y, int button) {
+    if (theApp) {
+        theApp->mouseReleased(x, y, button);
+        theApp->mouseReleased();
+    }
+    ofMouseEventArgs args;
+    args.x = x;
+    args.y = y;
+    args.button = button;
+    ofEvents().mouseReleased.notify(args);
+}
+
+void windowResized(int w, int h) {
+    setWindowSize(w, h);
+    if (theApp) theApp->windowResized(w, h);
+}
+
+}  // namespace ofRunner
+
+// ---- public runner operations --------------------------------------------------
+
+void exitApp() {
+    ofLog(OF_LOG_VERBOSE, "OF app is being terminated!");
+    std::exit(0);
+}
+
+void ofSetFrameRate(int fps) { frameRateLimit = fps; }
+float ofGetFrameRate() { return measuredRate.load(); }
+int ofGetFrameNum() { return frameNum.load(); }
+void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
+void ofSetFullscreen(bool on) { fullscreen = on; }
+int ofGetWidth() { return windowWidth.load(); }
+int ofGetHeight() { return windowHeight.load(); }
+ofBaseApp* ofGetAppPtr() { return ofRunner::app(); }
+bool ofHasGLContext() { return glContext.load(); }
