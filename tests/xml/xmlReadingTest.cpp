@@ -121,16 +121,11 @@ TEST(XmlReading, IntegerAttributes) {
         int expected;
     };
     const Case cases[] = {
-        {"userID=\"13\"", 13},
-        {"userID=\"12abc\"", 12},
-        {"userID=\" -4\"", -4},
-        {"userID=\"+5\"", 5},
-        {"userID=\"&#x37;\"", 7},
-        {"userID=\"x\"", -9},
-        {"userID=\"\"", -9},
-        {"userID=\"-\"", -9},
-        {"userid=\"13\"", -9},
-        {"", -9},
+        {"userID=\"13\"", 13},    {"userID=\"12abc\"", 12},
+        {"userID=\" -4\"", -4},   {"userID=\"+5\"", 5},
+        {"userID=\"&#x37;\"", 7}, {"userID=\"x\"", -9},
+        {"userID=\"\"", -9},      {"userID=\"-\"", -9},
+        {"userid=\"13\"", -9},    {"", -9},
     };
     kt::TempWorkDir dir;
     for (const Case& c : cases) {
@@ -203,7 +198,8 @@ TEST(XmlReading, WellFormedFilesLoadWhateverTheirRoot) {
     const Case cases[] = {
         {"other root", "<config><fps>60</fps></config>", false},
         {"declaration only", "<?xml version=\"1.0\"?>\n", false},
-        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><fps>60</fps></settings>", true},
+        {"declaration",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><fps>60</fps></settings>", true},
         {"byte order mark", "\xEF\xBB\xBF<settings><fps>60</fps></settings>", true},
         {"CR LF lines", "<settings>\r\n  <fps>60</fps>\r\n</settings>\r\n", true},
         {"comment before the root", "<!-- kiosk 3 -->\n<settings><fps>60</fps></settings>", true},
@@ -236,7 +232,7 @@ TEST(XmlReading, LevelsAndCounts) {
     ASSERT_TRUE(xml.loadFile("users.xml"));
     EXPECT_EQ(xml.getPushLevel(), 0);
     EXPECT_EQ(xml.getNumTags("users"), 2);
-    EXPECT_EQ(xml.getNumTags("user"), 0);           // only direct children count
+    EXPECT_EQ(xml.getNumTags("user"), 0);  // only direct children count
     EXPECT_EQ(xml.getValue("records", -1), -1);
 
     ASSERT_TRUE(xml.pushTag("users"));
@@ -244,7 +240,7 @@ TEST(XmlReading, LevelsAndCounts) {
     EXPECT_EQ(xml.getNumTags("user"), 2);
     EXPECT_EQ(xml.getValue("records", -1), 2);
 
-    EXPECT_FALSE(xml.pushTag("user", 2));           // no third user: nothing moves
+    EXPECT_FALSE(xml.pushTag("user", 2));  // no third user: nothing moves
     EXPECT_FALSE(xml.pushTag("nobody"));
     EXPECT_EQ(xml.getPushLevel(), 1);
 
@@ -260,7 +256,7 @@ TEST(XmlReading, LevelsAndCounts) {
     EXPECT_EQ(xml.getValue("name", ""), "am2");
     EXPECT_EQ(xml.popTag(), 1);
     EXPECT_EQ(xml.popTag(), 0);
-    EXPECT_EQ(xml.popTag(), 0);                      // the document is the top
+    EXPECT_EQ(xml.popTag(), 0);  // the document is the top
     EXPECT_EQ(xml.getPushLevel(), 0);
 
     ASSERT_TRUE(xml.pushTag("users", 1));

@@ -188,10 +188,10 @@ TEST(XmlWriting, ScoresFileWritesRealsThroughTheNumberFormat) {
         xml.setValue("score", static_cast<double>(rows[i].score));
         xml.setValue("noTapped", rows[i].noTapped);
         xml.popTag();
-        expected += "    <user>\n        <id>" + std::to_string(rows[i].id) + "</id>\n        <name>" +
-                    rows[i].name + "</name>\n        <score>" + rows[i].scoreText +
-                    "</score>\n        <noTapped>" + std::to_string(rows[i].noTapped) +
-                    "</noTapped>\n    </user>\n";
+        expected += "    <user>\n        <id>" + std::to_string(rows[i].id) +
+                    "</id>\n        <name>" + rows[i].name + "</name>\n        <score>" +
+                    rows[i].scoreText + "</score>\n        <noTapped>" +
+                    std::to_string(rows[i].noTapped) + "</noTapped>\n    </user>\n";
     }
     xml.popTag();
     expected += "</scores>\n";
@@ -248,10 +248,10 @@ TEST(XmlWriting, SetValueReplacesTheChosenElementOrAppendsAtTheEnd) {
     EXPECT_EQ(xml.addValue("v", "a"), 0);
     EXPECT_EQ(xml.addValue("v", 7), 1);
     EXPECT_EQ(xml.addValue("w", "x"), 0);
-    EXPECT_EQ(xml.setValue("v", "b", 1), 1);   // second v replaced in place
-    EXPECT_EQ(xml.setValue("v", "c"), 0);      // first v
-    EXPECT_EQ(xml.setValue("v", -12, 5), 2);   // no sixth v: a new one at the end
-    EXPECT_EQ(xml.setValue("n", 1e-5), 0);     // reals through the number format
+    EXPECT_EQ(xml.setValue("v", "b", 1), 1);  // second v replaced in place
+    EXPECT_EQ(xml.setValue("v", "c"), 0);     // first v
+    EXPECT_EQ(xml.setValue("v", -12, 5), 2);  // no sixth v: a new one at the end
+    EXPECT_EQ(xml.setValue("n", 1e-5), 0);    // reals through the number format
     EXPECT_EQ(xml.toString(),
               "<v>c</v>\n"
               "<v>b</v>\n"

@@ -10,11 +10,11 @@
 #include "ofxXmlSettings.h"
 
 #include <sys/stat.h>
+#include <tinyxml.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <tinyxml.h>
 
 #include "ofFileUtils.h"
 #include "ofUtils.h"
@@ -65,7 +65,8 @@ void setText(TiXmlElement* element, const std::string& value) {
 
 int countElements(const TiXmlNode* parent, const std::string& tag) {
     int n = 0;
-    for (const TiXmlElement* e = parent->FirstChildElement(tag); e; e = e->NextSiblingElement(tag)) ++n;
+    for (const TiXmlElement* e = parent->FirstChildElement(tag); e; e = e->NextSiblingElement(tag))
+        ++n;
     return n;
 }
 
@@ -140,7 +141,9 @@ bool ofxXmlSettings::saveFile(const std::string& path) {
     });
 }
 
-bool ofxXmlSettings::tagExists(const std::string& tag, int which) const { return find(tag, which) != nullptr; }
+bool ofxXmlSettings::tagExists(const std::string& tag, int which) const {
+    return find(tag, which) != nullptr;
+}
 
 int ofxXmlSettings::getNumTags(const std::string& tag) const { return countElements(level_, tag); }
 
@@ -228,8 +231,8 @@ int ofxXmlSettings::addAttribute(const std::string& tag, const std::string& attr
     });
 }
 
-int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute, int defaultValue,
-                                 int which) const {
+int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
+                                 int defaultValue, int which) const {
     return guarded(defaultValue, [&] {
         const TiXmlElement* e = find(tag, which);
         const char* text = e ? e->Attribute(attribute.c_str()) : nullptr;

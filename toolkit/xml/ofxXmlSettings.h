@@ -10,10 +10,11 @@
 // one blank; an element holding only white space has no text) and decodes
 // character entities. A value is the element's first child when that child is
 // text; a missing element, or one whose first child is not text (empty, or a
-// child element or comment first), gives the default. An integer is read from
-// the start of the text (white space skipped, optional sign, digits up to the
-// first other character) and is 0 when the text does not start with a
-// number; a real likewise.
+// child element or comment first), gives the default. An empty text counts as
+// no text, so a document built in memory reads like the file it saves. An
+// integer is read from the start of the text (white space skipped, optional
+// sign, digits up to the first other character) and is 0 when the text does
+// not start with a number; a real likewise.
 //
 // Writing: addTag and setValue give every new element a text child (empty
 // for addTag), so an empty element prints as <tag></tag>. saveFile prints
@@ -35,8 +36,9 @@ public:
     ofxXmlSettings(const ofxXmlSettings&) = delete;
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
-    // Through ofToDataPath. loadFile: true when the file was read and parsed
-    // (the document is then replaced and the level reset).
+    // Through ofToDataPath. loadFile: true when the file was read and parsed.
+    // Either way the document is replaced (by an empty one on failure) and
+    // the level reset.
     bool loadFile(const std::string& path);
     bool saveFile(const std::string& path);
     // Parses/prints the document from/to memory (same rules as the files).
@@ -73,8 +75,9 @@ public:
     int addValue(const std::string& tag, int value);
 
     // Integer attributes of the element "which" of that name at the current
-    // level. getAttribute reads like getValue's integers; a missing attribute
-    // or one without a digit at its start gives the default.
+    // level. addAttribute returns which, or -1 when there is no such element
+    // (nothing is created). getAttribute reads like getValue's integers; a
+    // missing attribute or one without a digit at its start gives the default.
     int addAttribute(const std::string& tag, const std::string& attribute, int value, int which = 0);
     int getAttribute(const std::string& tag, const std::string& attribute, int defaultValue,
                      int which = 0) const;
