@@ -29,6 +29,10 @@ public:
     std::string getLoadedPath() const;
 
     float getLineHeight() const;  // distance between baselines
+    // Above and below the baseline (both positive), from the font's own
+    // metrics: the room a line of any text of this font needs.
+    float getAscenderHeight() const;
+    float getDescenderHeight() const;
     float getSpaceSize() const;   // advance of a blank
     float stringWidth(const std::string& text) const;
     float stringHeight(const std::string& text) const;

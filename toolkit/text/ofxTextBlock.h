@@ -1,7 +1,9 @@
 // A word-wrapped block of text drawn with a TrueType font. The text is split
 // into words at white space; each word, "<>" included, is just a word.
 // wrapTextX breaks greedily: a line takes words while they fit in the width;
-// a word wider than the width stands on a line of its own.
+// a word wider than the width stands on a line of its own. Until the first
+// wrapTextX the whole text is one line; after it, init and setText re-flow
+// the text at the last width given.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,4 +37,6 @@ private:
     std::vector<std::string> words_;
     std::vector<std::vector<int>> lines_;  // word indices per line
     ofColor color_;
+    float wrapWidth_ = -1;  // the last wrapTextX width; re-applied by init
+    void wrap();
 };

@@ -1,1 +1,676 @@
-// (not written yet)
+// The widget kit: canvases, their placement rules, input routing and the
+// widgets' look.
+//
+// Geometry is computed from font metrics alone, so it is identical with the
+// headless backend and under a window; drawing happens only with a GL
+// context. The look is meant for a kiosk on a plain grey background: white
+// strokes and text at the widgets' fill colour, a faint dark shade inside
+// boxes so empty boxes still read as controls, no debug frames.
+#include "ofxUI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "ofUtils.h"
+
+namespace {
+
+const char* const kFontFile = "GUI/NewMedia Fett.ttf";
+constexpr int kFontDpi = 150;
+constexpr int kFontPoints[3] = {10, 8, 6};  // large, medium, small
+
+// Inside boxes, tracks and the text field: enough to see the control on grey.
+const ofColor kShade(0, 0, 0, 55);
+constexpr float kStroke = 2;
+
+// The dial's track: from lower left, clockwise over the top to lower right.
+constexpr float kDialStart = 135;
+constexpr float kDialSweep = 270;
+
+// Text drawn with the top of its ink at y.
+void drawTextTop(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
+    const ofRectangle ink = font.getStringBoundingBox(text, 0, 0);
+    font.drawString(text, x - ink.x, y - ink.y);
+}
+
+// Text drawn with the middle of its ink at midY.
+void drawTextMiddle(const ofTrueTypeFont& font, const std::string& text, float x, float midY) {
+    const ofRectangle ink = font.getStringBoundingBox(text, 0, 0);
+    font.drawString(text, x - ink.x, midY - ink.height / 2 - ink.y);
+}
+
+void outline(float x, float y, float w, float h) {
+    ofNoFill();
+    ofSetLineWidth(kStroke);
+    ofRect(x, y, w, h);
+    ofSetLineWidth(1);
+    ofFill();
+}
+
+std::string twoDecimals(float value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(value));
+    return buf;
+}
+
+bool visibleInCanvas(ofxUIWidget* w, ofxUIWidget* owner) {
+    return w->isVisible() && (owner == nullptr || owner->isVisible());
+}
+
+}  // namespace
+
+// ---- rectangle and event ------------------------------------------------
+
+float ofxUIRectangle::getX() const { return x + (parent ? parent->getX() : 0.0f); }
+float ofxUIRectangle::getY() const { return y + (parent ? parent->getY() : 0.0f); }
+
+bool ofxUIRectangle::inside(float absX, float absY) const {
+    const float ax = getX(), ay = getY();
+    return absX >= ax && absY >= ay && absX <= ax + width && absY <= ay + height;
+}
+
+std::string ofxUIEventArgs::getName() const { return widget ? widget->getName() : std::string(); }
+int ofxUIEventArgs::getKind() const { return widget ? widget->getKind() : -1; }
+
+// ---- widget -------------------------------------------------------------
+
+ofxUIWidget::ofxUIWidget(const std::string& name, int kind) : name_(name), kind_(kind) {}
+ofxUIWidget::~ofxUIWidget() = default;
+
+ofxUIRectangle ofxUIWidget::getPaddingRect() const {
+    ofxUIRectangle r = rect_;
+    r.x -= padding_;
+    r.y -= padding_;
+    r.width += 2 * padding_;
+    r.height += 2 * padding_;
+    return r;
+}
+
+void ofxUIWidget::setCanvas(ofxUICanvas* canvas) { canvas_ = canvas; }
+
+void ofxUIWidget::fire() {
+    if (canvas_) canvas_->triggerEvent(this);
+}
+
+// ---- label --------------------------------------------------------------
+
+ofxUILabel::ofxUILabel(const std::string& name, int size) : ofxUILabel(name, name, size) {}
+
+ofxUILabel::ofxUILabel(const std::string& name, const std::string& text, int size)
+    : ofxUIWidget(name, OFX_UI_WIDGET_LABEL), text_(text), size_(size) {}
+
+void ofxUILabel::setLabel(const std::string& text) {
+    text_ = text;
+    fit();
+}
+
+void ofxUILabel::setCanvas(ofxUICanvas* canvas) {
+    ofxUIWidget::setCanvas(canvas);
+    fit();
+}
+
+// The rectangle is the ink of the text, so labels line up by what is seen.
+void ofxUILabel::fit() {
+    if (!canvas_) return;
+    const ofRectangle ink = canvas_->getFont(size_).getStringBoundingBox(text_, 0, 0);
+    rect_.width = ink.width;
+    rect_.height = ink.height;
+}
+
+void ofxUILabel::draw() {
+    if (!canvas_ || text_.empty()) return;
+    ofSetColor(fill_);
+    drawTextTop(canvas_->getFont(size_), text_, rect_.getX(), rect_.getY());
+}
+
+// ---- button and toggle --------------------------------------------------
+
+ofxUIButton::ofxUIButton(const std::string& name, bool value, float w, float h, int size)
+    : ofxUIButton(name, OFX_UI_WIDGET_BUTTON, value, w, h, size) {}
+
+ofxUIButton::ofxUIButton(const std::string& name, int kind, bool value, float w, float h, int size)
+    : ofxUIWidget(name, kind), value_(value), size_(size) {
+    rect_.width = w;
+    rect_.height = h;
+}
+
+float ofxUIButton::getCaptionWidth() const {
+    if (!canvas_ || !labelVisible_ || name_.empty()) return 0;
+    const ofRectangle ink = canvas_->getFont(size_).getStringBoundingBox(name_, 0, 0);
+    return padding_ + ink.width;
+}
+
+void ofxUIButton::draw() {
+    const float x = rect_.getX(), y = rect_.getY();
+    ofSetColor(value_ ? fill_ : kShade);
+    ofRect(x, y, rect_.width, rect_.height);
+    ofSetColor(fill_);
+    outline(x, y, rect_.width, rect_.height);
+    if (labelVisible_ && canvas_)
+        drawTextMiddle(canvas_->getFont(size_), name_, x + rect_.width + padding_,
+                       y + rect_.height / 2);
+}
+
+bool ofxUIButton::mousePressed(float x, float y) {
+    if (!rect_.inside(x, y)) return false;
+    pressed_ = true;
+    value_ = true;
+    fire();
+    return true;
+}
+
+void ofxUIButton::mouseReleased(float, float) {
+    if (!pressed_) return;
+    pressed_ = false;
+    value_ = false;
+    fire();
+}
+
+ofxUIToggle::ofxUIToggle(const std::string& name, bool value, float w, float h, int size)
+    : ofxUIButton(name, OFX_UI_WIDGET_TOGGLE, value, w, h, size) {}
+
+void ofxUIToggle::draw() {
+    const float x = rect_.getX(), y = rect_.getY();
+    ofSetColor(kShade);
+    ofRect(x, y, rect_.width, rect_.height);
+    ofSetColor(fill_);
+    // An "on" toggle is filled with a small margin so it still reads as a box.
+    if (value_) {
+        const float inset = std::min(3.0f, std::min(rect_.width, rect_.height) / 6);
+        ofRect(x + inset, y + inset, rect_.width - 2 * inset, rect_.height - 2 * inset);
+    }
+    outline(x, y, rect_.width, rect_.height);
+    if (labelVisible_ && canvas_)
+        drawTextMiddle(canvas_->getFont(size_), name_, x + rect_.width + padding_,
+                       y + rect_.height / 2);
+}
+
+bool ofxUIToggle::mousePressed(float x, float y) {
+    if (!rect_.inside(x, y)) return false;
+    if (radio_) {
+        radio_->toggleClicked(this);
+    } else {
+        value_ = !value_;
+        fire();
+    }
+    return true;
+}
+
+void ofxUIToggle::mouseReleased(float, float) {}
+
+// ---- radio --------------------------------------------------------------
+
+ofxUIRadio::ofxUIRadio(const std::string& name, const std::vector<std::string>& names,
+                       int orientation, float w, float h, int size)
+    : ofxUIWidget(name, OFX_UI_WIDGET_RADIO), orientation_(orientation), toggleW_(w), toggleH_(h) {
+    title_ = new ofxUILabel(name, OFX_UI_FONT_MEDIUM);
+    title_->getRect()->parent = &rect_;
+    for (const std::string& n : names) {
+        auto* t = new ofxUIToggle(n, false, w, h, size);
+        t->radio_ = this;
+        t->getRect()->parent = &rect_;
+        toggles_.push_back(t);
+    }
+}
+
+ofxUIRadio::~ofxUIRadio() {
+    delete title_;
+    for (ofxUIToggle* t : toggles_) delete t;
+}
+
+void ofxUIRadio::setCanvas(ofxUICanvas* canvas) {
+    ofxUIWidget::setCanvas(canvas);
+    title_->setCanvas(canvas);
+    ofxUIRectangle* title = title_->getRect();
+    title->x = 0;
+    title->y = 0;
+    const float top = title->height + OFX_UI_GLOBAL_WIDGET_SPACING;
+    float width = title->width;
+    float height = title->height;
+    float x = 0, y = top;
+    for (ofxUIToggle* t : toggles_) {
+        t->setCanvas(canvas);
+        ofxUIRectangle* r = t->getRect();
+        r->x = x;
+        r->y = y;
+        const float extent = toggleW_ + t->getCaptionWidth();
+        width = std::max(width, x + extent);
+        height = std::max(height, y + toggleH_);
+        if (orientation_ == OFX_UI_ORIENTATION_HORIZONTAL)
+            x += extent + OFX_UI_GLOBAL_WIDGET_SPACING;
+        else
+            y += toggleH_ + OFX_UI_GLOBAL_WIDGET_SPACING;
+    }
+    rect_.width = width;
+    rect_.height = height;
+}
+
+void ofxUIRadio::activateToggle(const std::string& name) {
+    for (ofxUIToggle* t : toggles_) t->setValue(t->getName() == name);
+}
+
+ofxUIToggle* ofxUIRadio::getActive() const {
+    for (ofxUIToggle* t : toggles_)
+        if (t->getValue()) return t;
+    return nullptr;
+}
+
+std::vector<ofxUIWidget*> ofxUIRadio::children() {
+    return std::vector<ofxUIWidget*>(toggles_.begin(), toggles_.end());
+}
+
+void ofxUIRadio::draw() {
+    title_->setColorFill(fill_);
+    title_->draw();
+    for (ofxUIToggle* t : toggles_)
+        if (t->isVisible()) t->draw();
+}
+
+void ofxUIRadio::toggleClicked(ofxUIToggle* toggle) {
+    for (ofxUIToggle* t : toggles_) t->setValue(t == toggle);
+    if (canvas_) canvas_->triggerEvent(toggle);
+}
+
+// ---- text input ---------------------------------------------------------
+
+ofxUITextInput::ofxUITextInput(const std::string& name, const std::string& text, float w, float h,
+                               int size)
+    : ofxUIWidget(name, OFX_UI_WIDGET_TEXTINPUT), text_(text), requestedH_(h), size_(size) {
+    rect_.width = w;
+    rect_.height = h;
+}
+
+void ofxUITextInput::setCanvas(ofxUICanvas* canvas) {
+    ofxUIWidget::setCanvas(canvas);
+    if (requestedH_ <= 0) {
+        const ofTrueTypeFont& font = canvas->getFont(size_);
+        rect_.height = font.getAscenderHeight() + font.getDescenderHeight() + 2 * padding_;
+    }
+}
+
+void ofxUITextInput::draw() {
+    if (!canvas_) return;
+    const float x = rect_.getX(), y = rect_.getY();
+    const float w = rect_.width, h = rect_.height;
+    ofSetColor(kShade);
+    ofRect(x, y, w, h);
+    ofSetColor(fill_);
+    outline(x, y, w, h);
+
+    const ofTrueTypeFont& font = canvas_->getFont(size_);
+    // A long text shows its end, where typing happens.
+    const float room = w - 2 * padding_ - 3;
+    std::string shown = text_;
+    while (!shown.empty() && font.stringWidth(shown) > room) shown.erase(0, 1);
+    const float baseline =
+        y + (h - font.getAscenderHeight() - font.getDescenderHeight()) / 2 + font.getAscenderHeight();
+    font.drawString(shown, x + padding_, baseline);
+    if (focus_ && (ofGetElapsedTimeMillis() / 530) % 2 == 0) {
+        const float cx = std::floor(x + padding_ + font.stringWidth(shown) + 2) + 0.5f;
+        ofSetLineWidth(kStroke);
+        ofLine(cx, y + padding_, cx, y + h - padding_);
+        ofSetLineWidth(1);
+    }
+}
+
+bool ofxUITextInput::mousePressed(float x, float y) {
+    if (!rect_.inside(x, y)) return false;
+    focus_ = true;
+    return true;
+}
+
+void ofxUITextInput::keyPressed(int key) {
+    if (!focus_) return;
+    if (key == 13) {
+        focus_ = false;
+        fire();
+    } else if (key == 8 || key == 127) {
+        if (!text_.empty()) text_.pop_back();
+    } else if (key >= 32 && key <= 255) {
+        text_ += static_cast<char>(static_cast<unsigned char>(key));
+    }
+}
+
+// ---- sliders ------------------------------------------------------------
+
+ofxUISlider::ofxUISlider(const std::string& name, float min, float max, float value, float w,
+                         float h)
+    : ofxUIWidget(name, w < h ? OFX_UI_WIDGET_SLIDER_V : OFX_UI_WIDGET_SLIDER_H),
+      min_(min),
+      max_(max),
+      value_(min) {
+    rect_.width = w;
+    rect_.height = h;
+    setValue(value);
+}
+
+void ofxUISlider::setValue(float scaled) {
+    const float lo = std::min(min_, max_), hi = std::max(min_, max_);
+    value_ = std::clamp(scaled, lo, hi);
+    updateLabel();
+}
+
+float ofxUISlider::getScaledValue() const { return value_; }
+
+float ofxUISlider::getValue() const {
+    if (max_ == min_) return 0;
+    return (value_ - min_) / (max_ - min_);
+}
+
+void ofxUISlider::updateLabel() {
+    caption_ = kind_ == OFX_UI_WIDGET_SLIDER_V ? name_ : name_ + ": " + twoDecimals(value_);
+}
+
+void ofxUISlider::setCanvas(ofxUICanvas* canvas) { ofxUIWidget::setCanvas(canvas); }
+
+void ofxUISlider::draw() {
+    const float x = rect_.getX(), y = rect_.getY();
+    const float w = rect_.width, h = rect_.height;
+    const float v = getValue();
+    ofSetColor(kShade);
+    ofRect(x, y, w, h);
+    ofSetColor(fill_);
+    if (kind_ == OFX_UI_WIDGET_SLIDER_V)
+        ofRect(x, y + h * (1 - v), w, h * v);
+    else
+        ofRect(x, y, w * v, h);
+    outline(x, y, w, h);
+    if (canvas_) drawTextTop(canvas_->getFont(OFX_UI_FONT_SMALL), caption_, x, y + h + padding_);
+}
+
+void ofxUISlider::setFromPoint(float px, float py) {
+    const float x = rect_.getX(), y = rect_.getY();
+    float v = 0;
+    if (kind_ == OFX_UI_WIDGET_ROTARYSLIDER) {
+        const float cx = x + rect_.width / 2, cy = y + rect_.height / 2;
+        // Screen angle, clockwise from east, then measured along the track;
+        // a point in the gap at the bottom goes to the nearer end.
+        float deg = std::atan2(py - cy, px - cx) * 180.0f / 3.14159265f;
+        float along = std::fmod(deg - kDialStart + 720.0f, 360.0f);
+        if (along > kDialSweep) along = along - kDialSweep < (360 - kDialSweep) / 2 ? kDialSweep : 0;
+        v = along / kDialSweep;
+    } else if (kind_ == OFX_UI_WIDGET_SLIDER_V) {
+        v = rect_.height > 0 ? 1 - (py - y) / rect_.height : 0;
+    } else {
+        v = rect_.width > 0 ? (px - x) / rect_.width : 0;
+    }
+    v = std::clamp(v, 0.0f, 1.0f);
+    setValue(min_ + v * (max_ - min_));
+    fire();
+}
+
+bool ofxUISlider::mousePressed(float x, float y) {
+    if (!rect_.inside(x, y)) return false;
+    dragging_ = true;
+    setFromPoint(x, y);
+    return true;
+}
+
+void ofxUISlider::mouseDragged(float x, float y) {
+    if (dragging_) setFromPoint(x, y);
+}
+
+void ofxUISlider::mouseReleased(float, float) { dragging_ = false; }
+
+ofxUIRotarySlider::ofxUIRotarySlider(float diameter, float min, float max, float value,
+                                     const std::string& name)
+    : ofxUISlider(name, min, max, value, diameter, diameter) {
+    kind_ = OFX_UI_WIDGET_ROTARYSLIDER;
+    updateLabel();
+}
+
+void ofxUIRotarySlider::draw() {
+    const float x = rect_.getX(), y = rect_.getY();
+    const float r = rect_.width / 2;
+    const float cx = x + r, cy = y + r;
+    const float inner = r * 0.62f;
+    ofSetColor(kShade);
+    ofArc(cx, cy, inner, r, kDialStart, kDialStart + kDialSweep);
+    ofSetColor(fill_);
+    const float v = getValue();
+    if (v > 0) ofArc(cx, cy, inner, r, kDialStart, kDialStart + kDialSweep * v);
+    if (canvas_) drawTextTop(canvas_->getFont(OFX_UI_FONT_SMALL), caption_, x, y + rect_.height + padding_);
+}
+
+// ---- image and spacer ---------------------------------------------------
+
+ofxUIImage::ofxUIImage(float w, float h, ofImage* image, const std::string& name)
+    : ofxUIWidget(name, OFX_UI_WIDGET_IMAGE), image_(image) {
+    rect_.width = w;
+    rect_.height = h;
+}
+
+void ofxUIImage::draw() {
+    const float x = rect_.getX(), y = rect_.getY();
+    if (image_ && image_->isAllocated() && rect_.width > 0 && rect_.height > 0) {
+        ofSetColor(255, 255, 255, 255);
+        image_->draw(x, y, rect_.width, rect_.height);
+    }
+    if (canvas_) {
+        ofSetColor(fill_);
+        drawTextTop(canvas_->getFont(OFX_UI_FONT_SMALL), name_, x, y + rect_.height + padding_);
+    }
+}
+
+ofxUISpacer::ofxUISpacer(float w, float h) : ofxUISpacer(w, h, "OFX_UI_SPACER") {}
+
+ofxUISpacer::ofxUISpacer(float w, float h, const std::string& name)
+    : ofxUIWidget(name, OFX_UI_WIDGET_SPACER) {
+    rect_.width = w;
+    rect_.height = h;
+}
+
+void ofxUISpacer::draw() {
+    ofSetColor(fill_);
+    ofRect(rect_.getX(), rect_.getY(), rect_.width, rect_.height);
+}
+
+// ---- canvas -------------------------------------------------------------
+
+ofxUICanvas::ofxUICanvas(float x, float y, float w, float h) {
+    rect_.x = x;
+    rect_.y = y;
+    rect_.width = w;
+    rect_.height = h;
+    for (int i = 0; i < 3; ++i) {
+        fonts_[i] = std::make_unique<ofTrueTypeFont>();
+        fonts_[i]->loadFont(kFontFile, kFontPoints[i], true, false, false, 0.3f, kFontDpi);
+    }
+    enable();
+}
+
+ofxUICanvas::~ofxUICanvas() {
+    disable();
+    for (ofxUIWidget* w : widgets_) delete w;
+}
+
+void ofxUICanvas::enable() {
+    if (enabled_) return;
+    enabled_ = true;
+    ofCoreEvents& e = ofEvents();
+    ofAddListener(e.draw, this, &ofxUICanvas::onDraw);
+    ofAddListener(e.update, this, &ofxUICanvas::onUpdate);
+    ofAddListener(e.mousePressed, this, &ofxUICanvas::onMousePressed);
+    ofAddListener(e.mouseDragged, this, &ofxUICanvas::onMouseDragged);
+    ofAddListener(e.mouseReleased, this, &ofxUICanvas::onMouseReleased);
+    ofAddListener(e.keyPressed, this, &ofxUICanvas::onKeyPressed);
+}
+
+void ofxUICanvas::disable() {
+    if (!enabled_) return;
+    enabled_ = false;
+    ofCoreEvents& e = ofEvents();
+    ofRemoveListener(e.draw, this, &ofxUICanvas::onDraw);
+    ofRemoveListener(e.update, this, &ofxUICanvas::onUpdate);
+    ofRemoveListener(e.mousePressed, this, &ofxUICanvas::onMousePressed);
+    ofRemoveListener(e.mouseDragged, this, &ofxUICanvas::onMouseDragged);
+    ofRemoveListener(e.mouseReleased, this, &ofxUICanvas::onMouseReleased);
+    ofRemoveListener(e.keyPressed, this, &ofxUICanvas::onKeyPressed);
+    // A press that disabled its own screen gets no release here; a screen
+    // that comes back must not release it later, nor keep typing focus.
+    pressed_ = nullptr;
+    for (ofxUIWidget* w : widgets_)
+        if (auto* input = dynamic_cast<ofxUITextInput*>(w)) input->setFocus(false);
+}
+
+ofxUIWidget* ofxUICanvas::place(ofxUIWidget* widget) {
+    widget->setCanvas(this);
+    widget->getRect()->parent = &rect_;
+    widgets_.push_back(widget);
+    previous_ = widget;
+    return widget;
+}
+
+ofxUIWidget* ofxUICanvas::addWidgetDown(ofxUIWidget* widget) {
+    if (!widget) return nullptr;
+    ofxUIRectangle* r = widget->getRect();
+    if (previous_) {
+        const ofxUIRectangle p = previous_->getPaddingRect();
+        r->x = OFX_UI_GLOBAL_WIDGET_SPACING;
+        r->y = p.y + p.height + OFX_UI_GLOBAL_WIDGET_SPACING;
+    } else {
+        r->x = OFX_UI_GLOBAL_WIDGET_SPACING;
+        r->y = OFX_UI_GLOBAL_WIDGET_SPACING;
+    }
+    return place(widget);
+}
+
+ofxUIWidget* ofxUICanvas::addWidgetRight(ofxUIWidget* widget) {
+    if (!widget) return nullptr;
+    ofxUIRectangle* r = widget->getRect();
+    if (previous_) {
+        const ofxUIRectangle p = previous_->getPaddingRect();
+        r->x = p.x + p.width + OFX_UI_GLOBAL_WIDGET_SPACING;
+        r->y = previous_->getRect()->y;
+    } else {
+        r->x = OFX_UI_GLOBAL_WIDGET_SPACING;
+        r->y = OFX_UI_GLOBAL_WIDGET_SPACING;
+    }
+    return place(widget);
+}
+
+ofxUIWidget* ofxUICanvas::addWidgetEastOf(ofxUIWidget* widget, const std::string& reference) {
+    if (!widget) return nullptr;
+    ofxUIRectangle* r = widget->getRect();
+    if (ofxUIWidget* ref = getWidget(reference)) {
+        const ofxUIRectangle p = ref->getPaddingRect();
+        r->x = p.x + p.width + OFX_UI_GLOBAL_WIDGET_SPACING;
+        r->y = ref->getRect()->y;
+    } else {
+        r->y = OFX_UI_GLOBAL_WIDGET_SPACING;
+    }
+    return place(widget);
+}
+
+ofxUIWidget* ofxUICanvas::addWidgetSouthOf(ofxUIWidget* widget, const std::string& reference) {
+    if (!widget) return nullptr;
+    ofxUIRectangle* r = widget->getRect();
+    if (ofxUIWidget* ref = getWidget(reference)) {
+        const ofxUIRectangle p = ref->getPaddingRect();
+        r->x = ref->getRect()->x;
+        r->y = p.y + p.height + OFX_UI_GLOBAL_WIDGET_SPACING;
+    } else {
+        r->y = OFX_UI_GLOBAL_WIDGET_SPACING;
+    }
+    return place(widget);
+}
+
+ofxUIWidget* ofxUICanvas::addWidget(ofxUIWidget* widget) { return addWidgetDown(widget); }
+
+ofxUISpacer* ofxUICanvas::addSpacer(float w, float h) {
+    auto* spacer = new ofxUISpacer(w, h);
+    addWidget(spacer);
+    return spacer;
+}
+
+ofxUIWidget* ofxUICanvas::getWidget(const std::string& name) {
+    for (ofxUIWidget* w : widgets_) {
+        if (w->getName() == name) return w;
+        for (ofxUIWidget* c : w->children())
+            if (c->getName() == name) return c;
+    }
+    return nullptr;
+}
+
+ofTrueTypeFont& ofxUICanvas::getFont(int size) {
+    return *fonts_[std::clamp(size, 0, 2)];
+}
+
+void ofxUICanvas::triggerEvent(ofxUIWidget* widget) {
+    ofxUIEventArgs args;
+    args.widget = widget;
+    ofNotifyEvent(newGUIEvent, args);
+}
+
+void ofxUICanvas::draw() {
+    if (!enabled_ || !ofHasGLContext()) return;
+    const ofColor before = ofGetStyleColor();
+    ofEnableAlphaBlending();
+    ofFill();
+    if (drawBack_) {
+        ofSetColor(0, 0, 0, 60);
+        ofRect(rect_.getX(), rect_.getY(), rect_.width, rect_.height);
+    }
+    for (ofxUIWidget* w : widgets_)
+        if (w->isVisible()) w->draw();
+    ofSetColor(before);
+    ofFill();
+}
+
+void ofxUICanvas::update() {}
+
+void ofxUICanvas::mousePressed(int x, int y) {
+    if (!enabled_) return;
+    // Children (the radio's toggles) take the press for their owner.
+    std::vector<std::pair<ofxUIWidget*, ofxUIWidget*>> targets;
+    for (ofxUIWidget* w : widgets_) {
+        std::vector<ofxUIWidget*> kids = w->children();
+        if (kids.empty()) targets.emplace_back(w, nullptr);
+        for (ofxUIWidget* c : kids) targets.emplace_back(c, w);
+    }
+    ofxUIWidget* hit = nullptr;
+    // A click anywhere else takes the typing focus away from a text input.
+    for (auto& [w, owner] : targets)
+        if (w->getKind() == OFX_UI_WIDGET_TEXTINPUT && !(visibleInCanvas(w, owner) && w->getRect()->inside(x, y)))
+            static_cast<ofxUITextInput*>(w)->setFocus(false);
+    for (auto& [w, owner] : targets) {
+        if (!visibleInCanvas(w, owner)) continue;
+        if (w->mousePressed(static_cast<float>(x), static_cast<float>(y))) {
+            hit = w;
+            break;
+        }
+    }
+    // The handler may have disabled this canvas; then no release belongs here.
+    if (enabled_) pressed_ = hit;
+}
+
+void ofxUICanvas::mouseDragged(int x, int y) {
+    if (!enabled_ || !pressed_) return;
+    pressed_->mouseDragged(static_cast<float>(x), static_cast<float>(y));
+}
+
+void ofxUICanvas::mouseReleased(int x, int y) {
+    if (!enabled_ || !pressed_) return;
+    ofxUIWidget* w = pressed_;
+    pressed_ = nullptr;
+    w->mouseReleased(static_cast<float>(x), static_cast<float>(y));
+}
+
+void ofxUICanvas::keyPressed(int key) {
+    if (!enabled_) return;
+    for (ofxUIWidget* w : widgets_) {
+        if (w->getKind() != OFX_UI_WIDGET_TEXTINPUT || !w->isVisible()) continue;
+        auto* input = static_cast<ofxUITextInput*>(w);
+        if (input->hasFocus()) input->keyPressed(key);
+    }
+}
+
+void ofxUICanvas::onDraw(ofEventArgs&) { draw(); }
+void ofxUICanvas::onUpdate(ofEventArgs&) { update(); }
+void ofxUICanvas::onMousePressed(ofMouseEventArgs& a) { mousePressed(a.x, a.y); }
+void ofxUICanvas::onMouseDragged(ofMouseEventArgs& a) { mouseDragged(a.x, a.y); }
+void ofxUICanvas::onMouseReleased(ofMouseEventArgs& a) { mouseReleased(a.x, a.y); }
+void ofxUICanvas::onKeyPressed(ofKeyEventArgs& a) { keyPressed(a.key); }

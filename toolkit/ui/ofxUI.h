@@ -12,9 +12,10 @@
 // as ofTrueTypeFont does.
 //
 // Events: a canvas delivers its widgets' events through newGUIEvent on the
-// main thread. A button or toggle fires on the press (value true) and again
-// on the release (value false for a button; a toggle keeps its new value).
-// A radio's toggles fire as themselves (kind OFX_UI_WIDGET_TOGGLE). A hidden
+// main thread. A button fires on the press (value true) and again on the
+// release (value false), wherever the mouse is released. A toggle fires once
+// per click, on the press, with its new value; a radio's toggles fire as
+// themselves (kind OFX_UI_WIDGET_TOGGLE), always with the value true. A hidden
 // widget is neither drawn nor pressable but keeps its place; a disabled
 // canvas is neither drawn nor given input. The text input takes the keyboard
 // focus when clicked and then receives keys after the application's own
@@ -50,6 +51,7 @@ constexpr float OFX_UI_GLOBAL_WIDGET_SPACING = 8;
 
 class ofxUICanvas;
 class ofxUIWidget;
+class ofxUIRadio;
 
 // x, y relative to the parent; getX/getY absolute (own plus all parents').
 class ofxUIRectangle {
@@ -132,6 +134,9 @@ public:
     // The caption (the name, right of the box) can be switched off.
     void setLabelVisible(bool visible) { labelVisible_ = visible; }
     bool isLabelVisible() const { return labelVisible_; }
+    // The room the caption takes right of the box, its gap included (0
+    // without a caption or before the canvas adopts the widget).
+    float getCaptionWidth() const;
     void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
@@ -147,14 +152,21 @@ protected:
 class ofxUIToggle : public ofxUIButton {
 public:
     ofxUIToggle(const std::string& name, bool value, float w, float h, int size = OFX_UI_FONT_SMALL);
+    void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
+
+private:
+    friend class ofxUIRadio;
+    ofxUIRadio* radio_ = nullptr;  // the radio that owns this toggle, if any
 };
 
 class ofxUIRadio : public ofxUIWidget {
 public:
     // A title label (medium font) with the toggles under it (vertical) or
-    // side by side (horizontal); its rectangle encloses them all.
+    // side by side (horizontal), 8 pixels apart; its rectangle encloses them
+    // all, the toggles' captions included, so that a widget placed east of
+    // the radio clears the captions.
     ofxUIRadio(const std::string& name, const std::vector<std::string>& names, int orientation,
                float w, float h, int size = OFX_UI_FONT_SMALL);
     ~ofxUIRadio() override;
@@ -177,7 +189,8 @@ private:
 
 class ofxUITextInput : public ofxUIWidget {
 public:
-    // Height 0: fitted to the font.
+    // Height 0: fitted to the font (its ascender and descender plus the
+    // padding above and below the text).
     ofxUITextInput(const std::string& name, const std::string& text, float w, float h = 0,
                    int size = OFX_UI_FONT_MEDIUM);
     const std::string& getTextString() const { return text_; }
