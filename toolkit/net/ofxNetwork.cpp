@@ -1,1 +1,429 @@
-// (not written yet)
+// TCP server and client of the log-in exchange, over POSIX sockets.
+//
+// Every message travels as its text, "[/TCP]" and one zero byte. Sockets are
+// non-blocking once connected, so receive and send never hold up a frame;
+// only ofxTCPClient::setup waits, for its one connection attempt.
+//
+// Limits:
+//  - a connection holds at most kMaxBuffered bytes that do not yet form a
+//    whole message; a peer that goes beyond that (garbage, or a message far
+//    larger than any log-in) is dropped, so no peer can make us grow without
+//    bound. Log-in messages are a few dozen bytes.
+//  - the server keeps at most MAX_CLIENTS connections open; a connection
+//    beyond that is accepted and closed at once, so the peer sees the end of
+//    the stream instead of hanging in the backlog.
+//  - one thread at a time may use an object through its public operations;
+//    the server's accept thread is internal and shares only the client table
+//    (under a mutex) and each connection's open flag (atomic).
+#include "ofxNetwork.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "ofLog.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 512;
+constexpr size_t kMaxBuffered = 64 * 1024;
+const std::string kEndMark = "[/TCP]";
+
+std::string errorText(int err) { return std::strerror(err); }
+
+void setNoDelay(int fd) {
+    // Requests and replies are single small writes that wait for each other;
+    // Nagle's algorithm would only add latency to them.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool setNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+std::string peerAddress(const sockaddr_storage& addr) {
+    char text[INET6_ADDRSTRLEN] = {0};
+    if (addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
+// One open TCP stream with the framing. Used by the client for its one
+// connection and by the server for each client.
+class Connection {
+public:
+    Connection(int fd, std::string ip) : fd_(fd), ip_(std::move(ip)), open_(fd >= 0) {}
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return open_.load(); }
+    const std::string& ip() const { return ip_; }
+
+    std::string receive() {
+        std::string message;
+        if (takeMessage(message)) return message;
+        if (!isOpen()) return message;  // closed: only what was buffered counts
+        char chunk[kReadChunk];
+        ssize_t n;
+        do {
+            n = ::recv(fd_, chunk, sizeof chunk, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            in_.append(chunk, static_cast<size_t>(n));
+            if (takeMessage(message)) return message;
+            if (in_.size() > kMaxBuffered) {
+                ofLogWarning() << "ofxNetwork: dropping " << ip_ << ": more than " << kMaxBuffered
+                               << " bytes without an end of message";
+                close();
+                in_.clear();
+            }
+            return message;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close();
+        return message;
+    }
+
+    // True when this message went to the connection, at least its first byte;
+    // what the connection did not take waits in front of the next message.
+    bool send(const std::string& text) {
+        if (!isOpen()) return false;
+        const size_t before = out_.size();
+        out_ += text;
+        out_ += kEndMark;
+        out_ += '\0';
+        size_t sent = 0;
+        while (sent < out_.size()) {
+            const ssize_t n = ::send(fd_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                close();
+                return false;
+            }
+        }
+        if (sent <= before) {
+            // Not even the rest of the last message got through: this one is
+            // not queued, the caller may try it again.
+            out_.erase(0, sent);
+            out_.resize(before - sent);
+            return false;
+        }
+        out_.erase(0, sent);
+        return true;
+    }
+
+    void close() {
+        if (!isOpen()) return;
+        ::close(fd_);
+        fd_ = -1;
+        out_.clear();
+        open_.store(false);
+    }
+
+private:
+    bool takeMessage(std::string& message) {
+        if (skipZero_ && !in_.empty()) {
+            if (in_[0] == '\0') in_.erase(0, 1);
+            skipZero_ = false;
+        }
+        const size_t end = in_.find(kEndMark);
+        if (end == std::string::npos) return false;
+        message.assign(in_, 0, end);
+        in_.erase(0, end + kEndMark.size());
+        // The zero byte after the end mark may come with a later read.
+        if (in_.empty())
+            skipZero_ = true;
+        else if (in_[0] == '\0')
+            in_.erase(0, 1);
+        return true;
+    }
+
+    int fd_;
+    std::string ip_;
+    std::atomic<bool> open_;
+    std::string in_;
+    std::string out_;
+    bool skipZero_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// client
+
+struct ofxTCPClient::Impl {
+    std::unique_ptr<Connection> conn;
+    std::string ip;
+    int port = 0;
+};
+
+ofxTCPClient::ofxTCPClient() : impl_(new Impl) {}
+ofxTCPClient::~ofxTCPClient() { close(); }
+
+bool ofxTCPClient::setup(const std::string& ip, int port, bool /*blocking*/) {
+    close();
+    impl_->ip = ip;
+    impl_->port = port;
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int gai = getaddrinfo(ip.c_str(), service.c_str(), &hints, &found);
+    if (gai != 0) {
+        ofLogError() << "ofxTCPClient: cannot resolve " << ip << ": " << gai_strerror(gai);
+        return false;
+    }
+    int fd = -1;
+    int lastError = 0;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc != 0 && errno == EINTR) {
+            // The attempt goes on in the background; wait for its outcome.
+            pollfd p{fd, POLLOUT, 0};
+            while ((rc = ::poll(&p, 1, -1)) < 0 && errno == EINTR) {
+            }
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            rc = err == 0 ? 0 : -1;
+            errno = err;
+        }
+        if (rc != 0) {
+            lastError = errno;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        ofLogError() << "ofxTCPClient: cannot connect to " << ip << ":" << port << ": "
+                     << errorText(lastError);
+        return false;
+    }
+    setNonBlocking(fd);
+    setNoDelay(fd);
+    impl_->conn.reset(new Connection(fd, ip));
+    return true;
+}
+
+bool ofxTCPClient::send(const std::string& message) { return impl_->conn && impl_->conn->send(message); }
+
+std::string ofxTCPClient::receive() { return impl_->conn ? impl_->conn->receive() : std::string(); }
+
+bool ofxTCPClient::isConnected() const { return impl_->conn && impl_->conn->isOpen(); }
+
+bool ofxTCPClient::close() {
+    if (impl_->conn) impl_->conn->close();
+    return true;
+}
+
+std::string ofxTCPClient::getIP() const { return impl_->ip; }
+int ofxTCPClient::getPort() const { return impl_->port; }
+
+// ---------------------------------------------------------------------------
+// server
+
+struct ofxTCPServer::Impl {
+    int listenFd = -1;
+    int port = 0;
+    int wakeRead = -1;  // a byte on this pipe ends the accept thread
+    int wakeWrite = -1;
+    std::thread acceptThread;
+
+    mutable std::mutex tableMutex;  // guards clients and lastID
+    std::array<std::shared_ptr<Connection>, MAX_CLIENTS> clients;
+    int lastID = 0;
+
+    std::shared_ptr<Connection> client(int id) const {
+        if (id < 0 || id >= MAX_CLIENTS) return nullptr;
+        std::lock_guard<std::mutex> lock(tableMutex);
+        return clients[static_cast<size_t>(id)];
+    }
+
+    void acceptLoop();
+    void adopt(int fd, const std::string& ip);
+};
+
+void ofxTCPServer::Impl::adopt(int fd, const std::string& ip) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    for (int i = 0; i < MAX_CLIENTS; ++i) {
+        auto& slot = clients[static_cast<size_t>(i)];
+        if (slot && slot->isOpen()) continue;
+        setNoDelay(fd);
+        slot = std::make_shared<Connection>(fd, ip);
+        if (i + 1 > lastID) lastID = i + 1;
+        return;
+    }
+    ::close(fd);
+    ofLogWarning() << "ofxTCPServer: " << MAX_CLIENTS << " clients connected, refused " << ip;
+}
+
+void ofxTCPServer::Impl::acceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            ofLogError() << "ofxTCPServer: accept thread stops: " << errorText(errno);
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if (fds[0].revents == 0) continue;
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd, peerAddress(addr));
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors or memory: the pending connection stays in the
+        // backlog, so pause instead of spinning on it. The pause ends early
+        // when the server closes.
+        ofLogError() << "ofxTCPServer: accept failed: " << errorText(errno);
+        pollfd wake{wakeRead, POLLIN, 0};
+        if (::poll(&wake, 1, 100) > 0) return;
+    }
+}
+
+ofxTCPServer::ofxTCPServer() : impl_(new Impl) {}
+ofxTCPServer::~ofxTCPServer() { close(); }
+
+bool ofxTCPServer::setup(int port, bool /*blocking*/) {
+    close();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        ofLogError() << "ofxTCPServer: cannot create a socket: " << errorText(errno);
+        return false;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ofLogError() << "ofxTCPServer: cannot listen on port " << port << ": " << errorText(errno);
+        ::close(fd);
+        return false;
+    }
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ofLogError() << "ofxTCPServer: cannot create a pipe: " << errorText(errno);
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    impl_->listenFd = fd;
+    impl_->port = ntohs(addr.sin_port);
+    impl_->wakeRead = pipeFds[0];
+    impl_->wakeWrite = pipeFds[1];
+    {
+        std::lock_guard<std::mutex> lock(impl_->tableMutex);
+        for (auto& slot : impl_->clients) slot.reset();
+        impl_->lastID = 0;
+    }
+    impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
+    return true;
+}
+
+bool ofxTCPServer::close() {
+    if (impl_->listenFd < 0) return true;
+    // The accept thread stops first, so no connection slips in while the
+    // others are being closed.
+    const char wake = 1;
+    ssize_t written;
+    do {
+        written = ::write(impl_->wakeWrite, &wake, 1);
+    } while (written < 0 && errno == EINTR);
+    if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
+    ::close(impl_->wakeRead);
+    ::close(impl_->wakeWrite);
+    impl_->wakeRead = impl_->wakeWrite = -1;
+    {
+        std::lock_guard<std::mutex> lock(impl_->tableMutex);
+        for (auto& slot : impl_->clients)
+            if (slot) slot->close();
+    }
+    const int rc = ::close(impl_->listenFd);
+    impl_->listenFd = -1;
+    if (rc != 0) {
+        ofLogWarning() << "ofxTCPServer: unable to close connection";
+        return false;
+    }
+    return true;
+}
+
+bool ofxTCPServer::isConnected() const { return impl_->listenFd >= 0; }
+int ofxTCPServer::getPort() const { return impl_->port; }
+
+int ofxTCPServer::getLastID() const {
+    std::lock_guard<std::mutex> lock(impl_->tableMutex);
+    return impl_->lastID;
+}
+
+int ofxTCPServer::getNumClients() const {
+    std::lock_guard<std::mutex> lock(impl_->tableMutex);
+    int n = 0;
+    for (const auto& slot : impl_->clients)
+        if (slot && slot->isOpen()) ++n;
+    return n;
+}
+
+bool ofxTCPServer::isClientConnected(int clientID) const {
+    auto c = impl_->client(clientID);
+    return c && c->isOpen();
+}
+
+std::string ofxTCPServer::receive(int clientID) {
+    auto c = impl_->client(clientID);
+    return c ? c->receive() : std::string();
+}
+
+bool ofxTCPServer::send(int clientID, const std::string& message) {
+    auto c = impl_->client(clientID);
+    return c && c->send(message);
+}
+
+std::string ofxTCPServer::getClientIP(int clientID) const {
+    auto c = impl_->client(clientID);
+    return c ? c->ip() : std::string();
+}
+
+bool ofxTCPServer::disconnectClient(int clientID) {
+    auto c = impl_->client(clientID);
+    if (!c || !c->isOpen()) return false;
+    c->close();
+    return true;
+}

@@ -1,0 +1,237 @@
+// The TCP server's client table and its life: client numbers, the limit of
+// 32 connections, peers that misbehave, and closing; plus the client's
+// connection attempt. Real sockets on loopback throughout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ofxNetwork.h"
+#include "rawPeer.h"
+
+using rawnet::frame;
+using rawnet::waitUntil;
+
+namespace {
+
+// Connects a raw peer and waits until the server lists it under `id`.
+rawnet::Socket connectAs(ofxTCPServer& server, int id) {
+    rawnet::Socket s;
+    EXPECT_TRUE(s.connect(server.getPort()));
+    EXPECT_TRUE(waitUntil([&] { return server.isClientConnected(id); })) << "client " << id;
+    return s;
+}
+
+// The next message of a client, or "" when none comes in time.
+std::string nextMessage(ofxTCPServer& server, int id, int timeoutMs = 2000) {
+    std::string m;
+    waitUntil([&] { return !(m = server.receive(id)).empty(); }, timeoutMs);
+    return m;
+}
+
+}  // namespace
+
+TEST(TcpServer, EphemeralPortAndClientAddress) {
+    ofxTCPServer server;
+    EXPECT_FALSE(server.isConnected());
+    ASSERT_TRUE(server.setup(0));
+    EXPECT_TRUE(server.isConnected());
+    EXPECT_GT(server.getPort(), 0);
+    rawnet::Socket a = connectAs(server, 0);
+    EXPECT_EQ(server.getClientIP(0), "127.0.0.1");
+    EXPECT_EQ(server.getClientIP(1), "");
+}
+
+TEST(TcpServer, NewConnectionTakesTheLowestFreeNumber) {
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    EXPECT_EQ(server.getLastID(), 0);
+    rawnet::Socket a = connectAs(server, 0);
+    rawnet::Socket b = connectAs(server, 1);
+    rawnet::Socket c = connectAs(server, 2);
+    EXPECT_EQ(server.getLastID(), 3);
+
+    // b leaves; the server notices on its next read.
+    b.close();
+    EXPECT_TRUE(waitUntil([&] {
+        server.receive(1);
+        return !server.isClientConnected(1);
+    }));
+    EXPECT_TRUE(server.isClientConnected(0));
+    EXPECT_TRUE(server.isClientConnected(2));
+
+    rawnet::Socket d = connectAs(server, 1);
+    EXPECT_EQ(server.getLastID(), 3);
+    ASSERT_TRUE(d.sendAll(frame("from d")));
+    EXPECT_EQ(nextMessage(server, 1), "from d");
+
+    // A client dropped by the server frees its number the same way.
+    EXPECT_TRUE(server.disconnectClient(0));
+    EXPECT_TRUE(a.waitClosed());
+    rawnet::Socket e = connectAs(server, 0);
+    ASSERT_TRUE(e.sendAll(frame("from e")));
+    EXPECT_EQ(nextMessage(server, 0), "from e");
+
+    // A fourth open connection is the first to need number 3.
+    rawnet::Socket f = connectAs(server, 3);
+    EXPECT_EQ(server.getLastID(), 4);
+    EXPECT_EQ(server.getNumClients(), 4);
+}
+
+TEST(TcpServer, CloseResults) {
+    {
+        SCOPED_TRACE("never listening");
+        ofxTCPServer server;
+        EXPECT_TRUE(server.close());
+    }
+    {
+        SCOPED_TRACE("listening with clients");
+        ofxTCPServer server;
+        ASSERT_TRUE(server.setup(0));
+        const int port = server.getPort();
+        rawnet::Socket a = connectAs(server, 0);
+        rawnet::Socket b = connectAs(server, 1);
+        EXPECT_TRUE(server.close());
+        EXPECT_FALSE(server.isConnected());
+        EXPECT_FALSE(server.isClientConnected(0));
+        EXPECT_TRUE(a.waitClosed());
+        EXPECT_TRUE(b.waitClosed());
+        rawnet::Socket late;
+        EXPECT_FALSE(late.connect(port)) << "still accepting after close";
+        EXPECT_TRUE(server.close()) << "a second close";
+        // The port is free for the next server at once.
+        ofxTCPServer again;
+        EXPECT_TRUE(again.setup(port));
+    }
+}
+
+TEST(TcpServer, PortInUseIsAFailedSetup) {
+    rawnet::Socket holder;
+    const int port = holder.listen();
+    ofxTCPServer server;
+    EXPECT_FALSE(server.setup(port));
+    EXPECT_FALSE(server.isConnected());
+    EXPECT_TRUE(server.close());
+}
+
+TEST(TcpServer, BufferWithoutEndMarkIsBounded) {
+    // Below the bound a long message still arrives; a peer that goes past
+    // it without an end mark is dropped, and the others are served on.
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    rawnet::Socket flooder = connectAs(server, 0);
+    rawnet::Socket honest = connectAs(server, 1);
+
+    const std::string long60k(60 * 1024, 'a');
+    ASSERT_TRUE(flooder.sendAll(frame(long60k)));
+    EXPECT_EQ(nextMessage(server, 0), long60k);
+
+    const std::string garbage(4096, 'g');
+    bool dropped = false;
+    for (int sent = 0; sent < 1024 && !dropped; ++sent) {  // up to 4 MiB
+        if (!flooder.sendAll(garbage)) break;
+        for (int i = 0; i < 16; ++i) server.receive(0);
+        dropped = !server.isClientConnected(0);
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        server.receive(0);
+        return !server.isClientConnected(0);
+    })) << "a peer without end marks was never dropped";
+    EXPECT_TRUE(flooder.waitClosed());
+
+    ASSERT_TRUE(honest.sendAll(frame("0<&>am1<&><&><&>")));
+    EXPECT_EQ(nextMessage(server, 1), "0<&>am1<&><&><&>");
+}
+
+TEST(TcpServer, FortyConnectionsAtOnce) {
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    std::vector<rawnet::Socket> peers(40);
+    for (auto& p : peers) ASSERT_TRUE(p.connect(server.getPort()));
+    ASSERT_TRUE(waitUntil([&] { return server.getNumClients() == ofxTCPServer::MAX_CLIENTS; }));
+    EXPECT_EQ(server.getLastID(), ofxTCPServer::MAX_CLIENTS);
+
+    // The eight beyond the limit are closed by the server; the others stay.
+    rawnet::pause(200);
+    std::vector<size_t> kept;
+    int refused = 0;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (peers[i].waitClosed(20))
+            ++refused;
+        else
+            kept.push_back(i);
+    }
+    EXPECT_EQ(refused, 8);
+    ASSERT_EQ(kept.size(), 32u);
+
+    // Every kept peer is served: a message in, a reply out.
+    for (size_t i : kept) ASSERT_TRUE(peers[i].sendAll(frame("peer " + std::to_string(i))));
+    std::set<std::string> got;
+    for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id) {
+        const std::string m = nextMessage(server, id);
+        got.insert(m);
+        EXPECT_TRUE(server.send(id, "ok " + m));
+    }
+    std::set<std::string> expected;
+    for (size_t i : kept) expected.insert("peer " + std::to_string(i));
+    EXPECT_EQ(got, expected);
+    for (size_t i : kept) {
+        const std::string reply = frame("ok peer " + std::to_string(i));
+        EXPECT_EQ(peers[i].read(reply.size()), reply);
+    }
+
+    // A freed place is taken again.
+    peers[kept[5]].close();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id) server.receive(id);
+        return server.getNumClients() == ofxTCPServer::MAX_CLIENTS - 1;
+    }));
+    rawnet::Socket late;
+    ASSERT_TRUE(late.connect(server.getPort()));
+    EXPECT_TRUE(waitUntil([&] { return server.getNumClients() == ofxTCPServer::MAX_CLIENTS; }));
+    EXPECT_FALSE(late.waitClosed(200));
+}
+
+TEST(TcpClient, ConnectAttemptResult) {
+    ofxTCPClient client;
+    const int nobody = rawnet::freePort();
+    EXPECT_FALSE(client.setup("127.0.0.1", nobody));
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.send("x"));
+    EXPECT_EQ(client.receive(), "");
+
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    EXPECT_TRUE(client.setup("127.0.0.1", server.getPort()));
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(client.getIP(), "127.0.0.1");
+    EXPECT_EQ(client.getPort(), server.getPort());
+    // The connection does not block: nothing to read is an empty result.
+    EXPECT_EQ(client.receive(), "");
+    EXPECT_TRUE(client.isConnected());
+
+    // A second setup replaces the connection: the server sees the first end.
+    ASSERT_TRUE(waitUntil([&] { return server.isClientConnected(0); }));
+    EXPECT_TRUE(client.setup("127.0.0.1", server.getPort()));
+    EXPECT_TRUE(waitUntil([&] {
+        server.receive(0);
+        return !server.isClientConnected(0);
+    }));
+    EXPECT_TRUE(client.close());
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST(TcpClient, SendFailsOnceTheServerIsGone) {
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    ofxTCPClient client;
+    ASSERT_TRUE(client.setup("127.0.0.1", server.getPort()));
+    ASSERT_TRUE(waitUntil([&] { return server.isClientConnected(0); }));
+    ASSERT_TRUE(server.close());
+    // The first send may still be taken by the socket; the reset that
+    // answers it ends the connection, and no signal kills the process.
+    EXPECT_TRUE(waitUntil([&] { return !client.send("0<&>am1<&><&><&>"); }));
+    EXPECT_FALSE(client.isConnected());
+}
