@@ -36,6 +36,7 @@ std::atomic<int> frameNum{0};
 std::atomic<float> measuredRate{0.f};
 uint64_t rateWindowStart = 0;  // main thread only
 int rateWindowFrames = 0;
+bool rateMeasured = false;
 
 // The clock: microseconds since start() on the steady clock, or the manual
 // value of the headless backend. Read from any thread.
@@ -88,8 +89,9 @@ void resetClock() {
     manualMicros = 0;
     clockStartNs = steadyNowNs();
     clockStarted = true;
-    rateWindowStart = 0;
+    rateWindowStart = ofGetElapsedTimeMicros();
     rateWindowFrames = 0;
+    rateMeasured = false;
     measuredRate = 0.f;
 }
 
@@ -139,15 +141,16 @@ bool fullscreenWanted() { return fullscreen.load(); }
 
 void countFrame() {
     ++frameNum;
+    // Frames since the window began (at the last measurement, or the start).
     const uint64_t now = ofGetElapsedTimeMicros();
-    if (rateWindowFrames == 0 && rateWindowStart == 0) rateWindowStart = now;
     ++rateWindowFrames;
     const uint64_t span = now - rateWindowStart;
     if (span >= 1000000) {
         measuredRate = static_cast<float>(rateWindowFrames * 1e6 / static_cast<double>(span));
         rateWindowStart = now;
         rateWindowFrames = 0;
-    } else if (measuredRate.load() == 0.f && span > 0) {
+        rateMeasured = true;
+    } else if (!rateMeasured && span > 0) {
         // Within the first second: the rate so far.
         measuredRate = static_cast<float>(rateWindowFrames * 1e6 / static_cast<double>(span));
     }
