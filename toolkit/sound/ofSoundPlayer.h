@@ -23,6 +23,7 @@ public:
 
     // Path through ofToDataPath. Replaces (and stops) the loaded song. A file
     // that cannot be decoded leaves the player unloaded and logs an error.
+    // The song is always decoded whole; stream is accepted and ignored.
     bool loadSound(const std::string& path, bool stream = false);
     void unloadSound();
     void setMultiPlay(bool multiPlay);
@@ -32,6 +33,8 @@ public:
     float getVolume() const;
     bool isLoaded() const;
     bool getIsPlaying() const;  // false again once the song has ended
+    // The position stays at the end once the song has ended, and is 0 after
+    // stop() and before play().
     float getPosition() const;  // 0..1
     int getPositionMS() const;
     int getLengthMS() const;
@@ -47,7 +50,7 @@ void ofSoundUpdate();
 namespace ofSoundSystem {
 // True when the players run on the silent sink (no output device).
 bool usingSilentSink();
-// Forces the silent sink for every player created from now on (tests and
-// benchmarks; also the environment variable KIOSK_SILENT_AUDIO=1).
+// Forces the silent sink for every song loaded from now on, by any player
+// (tests and benchmarks; also the environment variable KIOSK_SILENT_AUDIO=1).
 void forceSilentSink(bool silent);
 }  // namespace ofSoundSystem
