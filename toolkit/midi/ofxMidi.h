@@ -48,6 +48,9 @@ public:
     void closePort();
     bool isOpen() const;
     void ignoreTypes(bool midiSysex = true, bool midiTiming = true, bool midiSense = true);
+    // Thread-safe against delivery: once removeListener returns, the listener
+    // is not called again. A listener must not add or remove listeners from
+    // inside newMidiMessage. Adding a listener twice registers it once.
     void addListener(ofxMidiListener* listener);
     void removeListener(ofxMidiListener* listener);
 
