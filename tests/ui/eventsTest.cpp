@@ -1,0 +1,313 @@
+// Input through the headless runner: button presses and releases, toggles
+// and radios, hidden widgets and disabled canvases, typing into the text
+// input after the application has seen the key, sliders and the dial.
+#include <memory>
+
+#include "ofBaseApp.h"
+#include "ofConstants.h"
+#include "uiTestSupport.h"
+
+namespace {
+
+using uitest::Event;
+using uitest::HeadlessUi;
+using uitest::Recorder;
+
+class Events : public HeadlessUi {};
+
+TEST_F(Events, ButtonFiresTrueOnPressAndFalseOnRelease) {
+    ofxUICanvas canvas(168, 240, 640, 480);
+    auto* start = new ofxUIButton("START", false, 48, 48);
+    canvas.addWidgetDown(start);
+    Recorder rec;
+    rec.listen(canvas);
+
+    ofHeadless::mousePressed(cx(start), cy(start));
+    EXPECT_TRUE(start->getValue());
+    ASSERT_EQ(rec.events, (std::vector<Event>{{"START", OFX_UI_WIDGET_BUTTON, true}}));
+    // Released far away: still the pressed button's release.
+    ofHeadless::mouseReleased(5, 5);
+    EXPECT_FALSE(start->getValue());
+    EXPECT_EQ(rec.events, (std::vector<Event>{{"START", OFX_UI_WIDGET_BUTTON, true},
+                                              {"START", OFX_UI_WIDGET_BUTTON, false}}));
+
+    // A press beside the box, where only its caption is drawn, is no press.
+    rec.events.clear();
+    ofHeadless::click(static_cast<int>(start->getRect()->getX() + 48 + 10), cy(start));
+    ofHeadless::click(static_cast<int>(start->getRect()->getX() - 2), cy(start));
+    EXPECT_TRUE(rec.events.empty());
+    // The edge of the box is part of it.
+    ofHeadless::click(static_cast<int>(start->getRect()->getX()), static_cast<int>(start->getRect()->getY()));
+    EXPECT_EQ(rec.events.size(), 2u);
+}
+
+TEST_F(Events, RadioTogglesAreExclusiveAndFirePerClick) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    auto* radio = new ofxUIRadio("USER", {"NEW", "EXISTING"}, OFX_UI_ORIENTATION_VERTICAL, 24, 24);
+    canvas.addWidgetDown(radio);
+    Recorder rec;
+    rec.listen(canvas);
+    ofxUIToggle* fresh = radio->getToggles()[0];
+    ofxUIToggle* existing = radio->getToggles()[1];
+
+    // Switching programmatically fires nothing.
+    radio->activateToggle("NEW");
+    EXPECT_TRUE(fresh->getValue());
+    EXPECT_FALSE(existing->getValue());
+    EXPECT_EQ(radio->getActive(), fresh);
+    EXPECT_TRUE(rec.events.empty());
+
+    struct Step {
+        ofxUIToggle* clicked;
+        bool freshOn, existingOn;
+    } steps[] = {
+        {existing, false, true},
+        {existing, false, true},  // the active one stays on and fires again
+        {fresh, true, false},
+    };
+    for (const auto& s : steps) {
+        rec.events.clear();
+        click(s.clicked);
+        EXPECT_EQ(fresh->getValue(), s.freshOn) << s.clicked->getName();
+        EXPECT_EQ(existing->getValue(), s.existingOn) << s.clicked->getName();
+        EXPECT_EQ(rec.events,
+                  (std::vector<Event>{{s.clicked->getName(), OFX_UI_WIDGET_TOGGLE, true}}));
+    }
+    // The title is no toggle.
+    rec.events.clear();
+    ofHeadless::click(static_cast<int>(radio->getRect()->getX() + 2),
+                      static_cast<int>(radio->getRect()->getY() + 2));
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(radio->getActive(), fresh);
+}
+
+TEST_F(Events, LoneToggleFlipsOncePerClick) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    auto* toggle = new ofxUIToggle("SOUND", false, 24, 24);
+    canvas.addWidgetDown(toggle);
+    Recorder rec;
+    rec.listen(canvas);
+    click(toggle);
+    click(toggle);
+    EXPECT_EQ(rec.events, (std::vector<Event>{{"SOUND", OFX_UI_WIDGET_TOGGLE, true},
+                                              {"SOUND", OFX_UI_WIDGET_TOGGLE, false}}));
+}
+
+TEST_F(Events, HiddenWidgetsAndDisabledCanvasesTakeNoInput) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    auto* start = new ofxUIButton("START", false, 48, 48);
+    auto* scores = new ofxUIButton("SCORES", false, 48, 48);
+    auto* radio = new ofxUIRadio("USER", {"NEW", "EXISTING"}, OFX_UI_ORIENTATION_VERTICAL, 24, 24);
+    canvas.addWidgetDown(start);
+    canvas.addWidgetRight(scores);
+    canvas.addWidgetDown(radio);
+    Recorder rec;
+    rec.listen(canvas);
+
+    scores->setVisible(false);
+    radio->setVisible(false);
+    click(scores);
+    click(radio->getToggles()[1]);
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_FALSE(radio->getToggles()[1]->getValue());
+
+    canvas.disable();
+    EXPECT_FALSE(canvas.isEnabled());
+    click(start);
+    canvas.mousePressed(cx(start), cy(start));  // also when called directly
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_FALSE(start->getValue());
+
+    canvas.enable();
+    canvas.enable();  // twice is still one registration: one event per press
+    scores->setVisible(true);
+    click(scores);
+    EXPECT_EQ(rec.events, (std::vector<Event>{{"SCORES", OFX_UI_WIDGET_BUTTON, true},
+                                              {"SCORES", OFX_UI_WIDGET_BUTTON, false}}));
+}
+
+// A press whose handler switches screens: the old screen gets no release,
+// and the new one does not take the release for a press it never saw.
+TEST_F(Events, PressThatSwitchesScreens) {
+    ofxUICanvas login(0, 0, 640, 480), next(0, 0, 640, 480);
+    next.disable();
+    auto* start = new ofxUIButton("START", false, 48, 48);
+    auto* other = new ofxUIButton("OTHER", false, 48, 48);
+    login.addWidgetDown(start);
+    next.addWidgetDown(other);
+    struct Switcher {
+        ofxUICanvas *from, *to;
+        std::vector<Event> seen;
+        void onGui(ofxUIEventArgs& a) {
+            const bool v = static_cast<ofxUIButton*>(a.widget)->getValue();
+            seen.push_back({a.getName(), a.getKind(), v});
+            if (a.getName() == "START" && v) {
+                from->disable();
+                to->enable();
+            }
+        }
+    } sw{&login, &next, {}};
+    ofAddListener(login.newGUIEvent, &sw, &Switcher::onGui);
+    ofAddListener(next.newGUIEvent, &sw, &Switcher::onGui);
+
+    click(start);  // both buttons lie under the same point
+    EXPECT_EQ(sw.seen, (std::vector<Event>{{"START", OFX_UI_WIDGET_BUTTON, true}}));
+    EXPECT_FALSE(other->getValue());
+    click(other);
+    EXPECT_EQ(sw.seen.size(), 3u);
+}
+
+TEST_F(Events, TriggerEventNotifiesWithTheWidget) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    ofxUIWidget* label = canvas.addWidgetDown(new ofxUILabel("NAME", OFX_UI_FONT_MEDIUM));
+    Recorder rec;
+    rec.listen(canvas);
+    canvas.triggerEvent(label);
+    EXPECT_EQ(rec.events, (std::vector<Event>{{"NAME", OFX_UI_WIDGET_LABEL, false}}));
+}
+
+// The application sees each key before the screens do; only a focused input
+// takes it.
+class TypingApp : public ofBaseApp {
+public:
+    ofxUICanvas* canvas = nullptr;
+    ofxUITextInput* input = nullptr;
+    ofxUIButton* start = nullptr;
+    Recorder rec;
+    std::vector<std::pair<int, std::string>> seen;  // key, input text at that moment
+
+    void setup() override {
+        canvas = new ofxUICanvas(168, 240, 640, 480);
+        start = new ofxUIButton("START", false, 48, 48);
+        canvas->addWidgetDown(start);
+        input = new ofxUITextInput("ID", "", 232, 0, OFX_UI_FONT_MEDIUM);
+        canvas->addWidgetDown(input);
+        rec.listen(*canvas);
+    }
+    void keyPressed(int key) override { seen.emplace_back(key, input->getTextString()); }
+    void exit() override { delete canvas; }
+};
+
+TEST_F(Events, TextInputTakesKeysOnlyWhileFocused) {
+    auto* app = new TypingApp;
+    ofHeadless::runApp(app);
+    ofxUITextInput* input = app->input;
+
+    ofHeadless::keyPressed('x');
+    EXPECT_EQ(input->getTextString(), "");
+    EXPECT_FALSE(input->hasFocus());
+
+    click(input);
+    EXPECT_TRUE(input->hasFocus());
+    for (int key : std::initializer_list<int>{'N', 'o', 'r', 'a', ' ', 0xE9, OF_KEY_LEFT, OF_KEY_F1, 9, 7})
+        ofHeadless::keyPressed(key);
+    EXPECT_EQ(input->getTextString(), "Nora \xe9");
+    // The application saw every key, each before the input took it.
+    ASSERT_EQ(app->seen.size(), 11u);
+    EXPECT_EQ(app->seen[2], (std::pair<int, std::string>{'o', "N"}));
+
+    ofHeadless::keyPressed(OF_KEY_BACKSPACE);
+    ofHeadless::keyPressed(OF_KEY_DEL);
+    EXPECT_EQ(input->getTextString(), "Nora");
+    EXPECT_TRUE(app->rec.events.empty());  // typing fires nothing
+
+    ofHeadless::keyPressed(OF_KEY_RETURN);
+    EXPECT_FALSE(input->hasFocus());
+    EXPECT_EQ(app->rec.events, (std::vector<Event>{{"ID", OFX_UI_WIDGET_TEXTINPUT, false}}));
+    ofHeadless::keyPressed('z');
+    EXPECT_EQ(input->getTextString(), "Nora");
+
+    // A click elsewhere takes the focus away; a hidden input takes no keys.
+    click(input);
+    click(app->start);
+    ofHeadless::keyPressed('z');
+    EXPECT_EQ(input->getTextString(), "Nora");
+    click(input);
+    input->setVisible(false);
+    ofHeadless::keyPressed('z');
+    EXPECT_EQ(input->getTextString(), "Nora");
+    input->setVisible(true);
+    ofHeadless::keyPressed('!');
+    EXPECT_EQ(input->getTextString(), "Nora!");
+
+    // Emptying from outside and typing on.
+    input->setTextString("");
+    ofHeadless::keyPressed(OF_KEY_BACKSPACE);
+    ofHeadless::keyPressed('1');
+    EXPECT_EQ(input->getTextString(), "1");
+}
+
+TEST_F(Events, SliderValuesClampAndRenewTheCaption) {
+    struct Case {
+        float w, h, min, max, set;
+        float scaled;
+        const char* caption;
+    } cases[] = {
+        {72, 72, 0, 100, 150, 100, "%: 100.00"},
+        {72, 72, 0, 100, -5, 0, "%: 0.00"},
+        {72, 72, 0, 100, 33.3333f, 33.3333f, "%: 33.33"},
+        {72, 72, 0, 100, 66.666f, 66.666f, "%: 66.67"},
+        {24, 72, 0, 99, 75, 75, "%"},  // vertical: the name only
+        {24, 72, 0, 99, 120, 99, "%"},
+        {200, 20, -1, 1, 0.5f, 0.5f, "%: 0.50"},
+    };
+    for (const auto& c : cases) {
+        ofxUISlider slider("%", c.min, c.max, c.min, c.w, c.h);
+        slider.setValue(c.set);
+        EXPECT_FLOAT_EQ(slider.getScaledValue(), c.scaled) << c.set;
+        EXPECT_FLOAT_EQ(slider.getValue(), (c.scaled - c.min) / (c.max - c.min)) << c.set;
+        EXPECT_EQ(slider.getCaption(), c.caption) << c.set;
+    }
+    ofxUIRotarySlider dial(72, 0, 100, 0, "%");
+    EXPECT_EQ(dial.getCaption(), "%: 0.00");
+    dial.setValue(100.0f * 0.4567f);
+    EXPECT_EQ(dial.getCaption(), "%: 45.67");
+}
+
+TEST_F(Events, SlidersFollowPressAndDrag) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    auto* bar = new ofxUISlider("BAR", 0, 100, 0, 200, 20);
+    auto* vol = new ofxUISlider("VOL", 0, 99, 75, 24, 72);
+    auto* dial = new ofxUIRotarySlider(72, 0, 100, 0, "%");
+    canvas.addWidgetDown(bar);
+    canvas.addWidgetDown(vol);
+    canvas.addWidgetDown(dial);
+    Recorder rec;
+    rec.listen(canvas);
+
+    const float bx = bar->getRect()->getX(), by = bar->getRect()->getY();
+    ofHeadless::mousePressed(static_cast<int>(bx + 50), static_cast<int>(by + 10));
+    EXPECT_FLOAT_EQ(bar->getScaledValue(), 25);
+    EXPECT_EQ(bar->getCaption(), "BAR: 25.00");
+    ofHeadless::mouseDragged(static_cast<int>(bx + 150), static_cast<int>(by + 300));
+    EXPECT_FLOAT_EQ(bar->getScaledValue(), 75);
+    ofHeadless::mouseDragged(static_cast<int>(bx + 900), static_cast<int>(by));
+    EXPECT_FLOAT_EQ(bar->getScaledValue(), 100);
+    ofHeadless::mouseReleased(0, 0);
+    EXPECT_EQ(rec.events.size(), 3u);
+    ofHeadless::mouseDragged(static_cast<int>(bx + 50), static_cast<int>(by + 10));
+    EXPECT_FLOAT_EQ(bar->getScaledValue(), 100);  // no drag without a press
+
+    // Vertical: the top is the maximum.
+    const float vy = vol->getRect()->getY();
+    ofHeadless::click(cx(vol), static_cast<int>(vy));
+    EXPECT_FLOAT_EQ(vol->getScaledValue(), 99);
+    ofHeadless::click(cx(vol), static_cast<int>(vy + 72));
+    EXPECT_FLOAT_EQ(vol->getScaledValue(), 0);
+    EXPECT_EQ(vol->getCaption(), "VOL");
+
+    // The dial runs clockwise from lower left over the top to lower right.
+    const int dx = cx(dial), dy = cy(dial);
+    struct Point {
+        int x, y;
+        float value;
+    } points[] = {{dx, dy - 30, 50}, {dx + 30, dy, 83.333f}, {dx - 30, dy, 16.667f},
+                  {dx - 1, dy + 30, 0}, {dx + 1, dy + 30, 100}};
+    for (const auto& p : points) {
+        ofHeadless::click(p.x, p.y);
+        EXPECT_NEAR(dial->getScaledValue(), p.value, 0.5) << p.x - dx << "," << p.y - dy;
+    }
+    EXPECT_EQ(rec.events.back().name, "%");
+}
+
+}  // namespace
