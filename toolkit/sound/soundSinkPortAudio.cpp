@@ -63,16 +63,18 @@ struct Anchor {
     double endTime;
 };
 
+// A sequence lock without fences: the callback's release stores of the
+// fields, read back with acquire loads, order the second reading of seq
+// after them, so a torn read always shows as a changed seq.
 Anchor readAnchor(const Voice& v) {
     for (;;) {
         const uint32_t before = v.seq.load(std::memory_order_acquire);
         if ((before & 1u) == 0) {
-            Anchor a{v.anchorGeneration.load(std::memory_order_relaxed),
-                     v.anchorTime.load(std::memory_order_relaxed),
-                     v.anchorFrame.load(std::memory_order_relaxed),
-                     v.handed.load(std::memory_order_relaxed),
-                     v.endTime.load(std::memory_order_relaxed)};
-            std::atomic_thread_fence(std::memory_order_acquire);
+            Anchor a{v.anchorGeneration.load(std::memory_order_acquire),
+                     v.anchorTime.load(std::memory_order_acquire),
+                     v.anchorFrame.load(std::memory_order_acquire),
+                     v.handed.load(std::memory_order_acquire),
+                     v.endTime.load(std::memory_order_acquire)};
             if (v.seq.load(std::memory_order_relaxed) == before) return a;
         }
         std::this_thread::yield();
@@ -82,12 +84,11 @@ Anchor readAnchor(const Voice& v) {
 void publishAnchor(Voice& v, double time, int64_t frame, double endTime) {
     const uint32_t s = v.seq.load(std::memory_order_relaxed);
     v.seq.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    v.anchorGeneration.store(v.generation, std::memory_order_relaxed);
-    v.anchorTime.store(time, std::memory_order_relaxed);
-    v.anchorFrame.store(frame, std::memory_order_relaxed);
-    v.handed.store(v.cursor, std::memory_order_relaxed);
-    v.endTime.store(endTime, std::memory_order_relaxed);
+    v.anchorGeneration.store(v.generation, std::memory_order_release);
+    v.anchorTime.store(time, std::memory_order_release);
+    v.anchorFrame.store(frame, std::memory_order_release);
+    v.handed.store(v.cursor, std::memory_order_release);
+    v.endTime.store(endTime, std::memory_order_release);
     v.seq.store(s + 2, std::memory_order_release);
 }
 
