@@ -11,6 +11,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include "ofLog.h"
 
 namespace {
+
+constexpr std::chrono::nanoseconds kCatchUpLimit = std::chrono::milliseconds(50);
 
 bool windowOpen = false;
 bool fullscreenApplied = false;
@@ -68,7 +71,8 @@ void disableSwapWait() {
             return;
         }
     }
-    ofLogNotice() << "no GLX swap control: the frame rate may follow the display";
+    // Xvfb and other software paths offer none, and never wait anyway.
+    ofLogVerbose() << "no GLX swap control: the frame rate may follow the display";
 }
 
 void onDisplay() {}  // we draw from our own loop; FreeGLUT insists on a callback
@@ -183,9 +187,11 @@ void ofRunApp(ofBaseApp* app) {
             const auto period = std::chrono::nanoseconds(1000000000LL / fps);
             deadline += period;
             const auto now = clock::now();
-            // Far behind (a stall, a slow frame): start afresh instead of
-            // racing through the missed frames.
-            if (now > deadline + period) {
+            // Short delays (a slow frame, the scheduler) are made up by the
+            // following frames so the average holds the limit; after a real
+            // stall (loading a song) start afresh instead of racing through
+            // all the missed frames.
+            if (now > deadline + std::max<std::chrono::nanoseconds>(2 * period, kCatchUpLimit)) {
                 deadline = now;
             } else {
                 std::this_thread::sleep_until(deadline);

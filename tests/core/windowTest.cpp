@@ -1,0 +1,161 @@
+// The window backend on a real X server: a private Xvfb, a small application
+// in a child process, keys and a click typed with xdotool. Checks key codes
+// (characters as such, special keys + 256), the order of a click, the frame
+// pacing and that Escape quits through the exit handler. Skipped when Xvfb
+// or xdotool is not installed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "ofAppRunner.h"
+#include "ofConstants.h"
+#include "ofUtils.h"
+#include "testSupport.h"
+
+extern char** environ;
+
+namespace {
+
+bool haveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string runCommand(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A private X server on a display number of its own choosing; DISPLAY points
+// at it while the object lives.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
+                                      const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return;
+        }
+        // Xvfb writes the display number once it accepts clients.
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        if (const char* old = std::getenv("DISPLAY")) oldDisplay_ = old;
+        ::setenv("DISPLAY", display_.c_str(), 1);
+    }
+    ~PrivateXServer() {
+        if (oldDisplay_.empty()) {
+            ::unsetenv("DISPLAY");
+        } else {
+            ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return !display_.empty(); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string oldDisplay_;
+};
+
+class WindowApp : public ofBaseApp {
+public:
+    void setup() override {
+        ofSetFrameRate(250);
+        std::printf("setup %dx%d\n", ofGetWidth(), ofGetHeight());
+    }
+    void update() override {
+        // The rate after two seconds of running, away from start-up.
+        if (ofGetElapsedTimeMillis() >= 2000 && measured_ == 0.f) measured_ = ofGetFrameRate();
+    }
+    void keyPressed(int key) override { std::printf("key %d\n", key); }
+    void mousePressed(int x, int y, int button) override {
+        std::printf("press %d %d %d\n", x, y, button);
+    }
+    void mouseReleased(int x, int y, int button) override {
+        std::printf("release %d %d %d\n", x, y, button);
+    }
+    void mouseReleased() override { std::printf("release\n"); }
+    void exit() override { std::printf("exit fps %.0f\n", measured_); }
+
+private:
+    float measured_ = 0.f;
+};
+
+TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
+    if (!haveProgram("Xvfb") || !haveProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateXServer server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+
+    // Types into the window once it is mapped; Escape only after the rate
+    // has been measured.
+    std::thread typist([] {
+        const std::string id = runCommand("timeout 20 xdotool search --sync --name '^test_core$' | head -1");
+        const std::string w = id.substr(0, id.find('\n'));
+        runCommand("xdotool mousemove --window " + w + " 100 120 click 1");
+        runCommand("xdotool key a Left F1 space Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        runCommand("xdotool key Escape");
+    });
+    const auto r = kt::runInChild(
+        [] {
+            std::setvbuf(stdout, nullptr, _IOLBF, 0);
+            ofSetupOpenGL(640, 480, OF_WINDOW);
+            ofRunApp(new WindowApp);
+        },
+        30000);
+    typist.join();
+
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.out;
+    EXPECT_EQ(r.status, 0);
+    const auto lines = ofSplitString(r.out, "\n");
+    ASSERT_GE(lines.size(), 11u) << r.out;
+    EXPECT_EQ(lines[0], "setup 640x480");
+    const std::vector<std::string> input(lines.begin() + 1, lines.begin() + 9);
+    EXPECT_EQ(input, (std::vector<std::string>{"press 100 120 0", "release 100 120 0", "release",
+                                               "key 97", "key " + std::to_string(OF_KEY_LEFT),
+                                               "key " + std::to_string(OF_KEY_F1), "key 32",
+                                               "key 13"}))
+        << r.out;
+    const std::string exitLine = lines[9];
+    ASSERT_EQ(exitLine.rfind("exit fps ", 0), 0u) << r.out;
+    const int fps = ofToInt(exitLine.substr(9));
+    // The limit is held without running over it.
+    EXPECT_GE(fps, 235) << r.out;
+    EXPECT_LE(fps, 260) << r.out;
+}
+
+}  // namespace
