@@ -27,11 +27,9 @@ TEST(TrueTypeFont, PixelSizeIsPointsTimesDpiOver72) {
         int dpi;
         float pixels;
     } cases[] = {
-        {12, 0, 16.0f},        // the default is 96 dpi
-        {12, 96, 16.0f},
-        {24, 72, 24.0f},
-        {10, 150, 20.8333f},   // the screens' large font
-        {6, 150, 12.5f},       // and their small one
+        {12, 0, 16.0f},                                         // the default is 96 dpi
+        {12, 96, 16.0f}, {24, 72, 24.0f}, {10, 150, 20.8333f},  // the screens' large font
+        {6, 150, 12.5f},                                        // and their small one
     };
     for (const auto& c : cases) {
         ofTrueTypeFont font;

@@ -37,7 +37,8 @@ TEST_F(Events, ButtonFiresTrueOnPressAndFalseOnRelease) {
     ofHeadless::click(static_cast<int>(start->getRect()->getX() - 2), cy(start));
     EXPECT_TRUE(rec.events.empty());
     // The edge of the box is part of it.
-    ofHeadless::click(static_cast<int>(start->getRect()->getX()), static_cast<int>(start->getRect()->getY()));
+    ofHeadless::click(static_cast<int>(start->getRect()->getX()),
+                      static_cast<int>(start->getRect()->getY()));
     EXPECT_EQ(rec.events.size(), 2u);
 }
 
@@ -199,7 +200,8 @@ TEST_F(Events, TextInputTakesKeysOnlyWhileFocused) {
 
     click(input);
     EXPECT_TRUE(input->hasFocus());
-    for (int key : std::initializer_list<int>{'N', 'o', 'r', 'a', ' ', 0xE9, OF_KEY_LEFT, OF_KEY_F1, 9, 7})
+    for (int key :
+         std::initializer_list<int>{'N', 'o', 'r', 'a', ' ', 0xE9, OF_KEY_LEFT, OF_KEY_F1, 9, 7})
         ofHeadless::keyPressed(key);
     EXPECT_EQ(input->getTextString(), "Nora \xe9");
     // The application saw every key, each before the input took it.
@@ -301,8 +303,11 @@ TEST_F(Events, SlidersFollowPressAndDrag) {
     struct Point {
         int x, y;
         float value;
-    } points[] = {{dx, dy - 30, 50}, {dx + 30, dy, 83.333f}, {dx - 30, dy, 16.667f},
-                  {dx - 1, dy + 30, 0}, {dx + 1, dy + 30, 100}};
+    } points[] = {{dx, dy - 30, 50},
+                  {dx + 30, dy, 83.333f},
+                  {dx - 30, dy, 16.667f},
+                  {dx - 1, dy + 30, 0},
+                  {dx + 1, dy + 30, 100}};
     for (const auto& p : points) {
         ofHeadless::click(p.x, p.y);
         EXPECT_NEAR(dial->getScaledValue(), p.value, 0.5) << p.x - dx << "," << p.y - dy;

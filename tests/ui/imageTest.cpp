@@ -41,8 +41,8 @@ TEST(Image, LoadsAPngAsTopDownRgba) {
     EXPECT_EQ(image.getWidth(), 3);
     EXPECT_EQ(image.getHeight(), 2);
     const std::vector<unsigned char> expected = {
-        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-        255, 255, 255, 255, 0, 0, 0, 255, 100, 100, 100, 128,
+        255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+        255, 255, 255, 255, 0, 0,   0, 255, 100, 100, 100, 128,
     };
     EXPECT_EQ(image.getPixels(), expected);
     // Without a window, drawing is harmless.

@@ -186,7 +186,8 @@ TEST_F(Layout, LabelRectFollowsItsText) {
     ofxUICanvas canvas(0, 0, 640, 480);
     auto* label = new ofxUILabel("PLAY AGAIN", OFX_UI_FONT_SMALL);
     canvas.addWidgetDown(label);
-    ofxUIWidget* song = canvas.addWidgetEastOf(new ofxUILabel("SONG ID", OFX_UI_FONT_MEDIUM), "PLAY AGAIN");
+    ofxUIWidget* song =
+        canvas.addWidgetEastOf(new ofxUILabel("SONG ID", OFX_UI_FONT_MEDIUM), "PLAY AGAIN");
     const ofTrueTypeFont& small = canvas.getFont(OFX_UI_FONT_SMALL);
 
     struct Case {

@@ -203,13 +203,18 @@ std::vector<uint32_t> decode(const std::string& text) {
         const unsigned char c = s[i];
         int len = 0;
         uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07;
         bool ok = len > 0 && i + len <= n;
         for (int k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3F);
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
         }
         // Overlong and surrogate forms are not UTF-8 either.
         if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
@@ -306,8 +311,8 @@ bool ofTrueTypeFont::loadFont(const std::string& path, int size, bool, bool, boo
     if (!fallback.empty()) impl_->face = openFace(fallback, size26_6);
     if (reported.insert(file).second) {
         if (impl_->face)
-            ofLogWarning() << "ofTrueTypeFont: cannot load \"" << file << "\", using \""
-                           << fallback << "\" instead";
+            ofLogWarning() << "ofTrueTypeFont: cannot load \"" << file << "\", using \"" << fallback
+                           << "\" instead";
         else
             ofLogError() << "ofTrueTypeFont: cannot load \"" << file
                          << "\" and found no fallback font";

@@ -33,7 +33,7 @@ public:
     // metrics: the room a line of any text of this font needs.
     float getAscenderHeight() const;
     float getDescenderHeight() const;
-    float getSpaceSize() const;   // advance of a blank
+    float getSpaceSize() const;  // advance of a blank
     float stringWidth(const std::string& text) const;
     float stringHeight(const std::string& text) const;
     // The box of the inked text when drawn with its baseline at y.

@@ -305,8 +305,8 @@ void ofxUITextInput::draw() {
     const float room = w - 2 * padding_ - 3;
     std::string shown = text_;
     while (!shown.empty() && font.stringWidth(shown) > room) shown.erase(0, 1);
-    const float baseline =
-        y + (h - font.getAscenderHeight() - font.getDescenderHeight()) / 2 + font.getAscenderHeight();
+    const float baseline = y + (h - font.getAscenderHeight() - font.getDescenderHeight()) / 2 +
+                           font.getAscenderHeight();
     font.drawString(shown, x + padding_, baseline);
     if (focus_ && (ofGetElapsedTimeMillis() / 530) % 2 == 0) {
         const float cx = std::floor(x + padding_ + font.stringWidth(shown) + 2) + 0.5f;
@@ -390,7 +390,8 @@ void ofxUISlider::setFromPoint(float px, float py) {
         // a point in the gap at the bottom goes to the nearer end.
         float deg = std::atan2(py - cy, px - cx) * 180.0f / 3.14159265f;
         float along = std::fmod(deg - kDialStart + 720.0f, 360.0f);
-        if (along > kDialSweep) along = along - kDialSweep < (360 - kDialSweep) / 2 ? kDialSweep : 0;
+        if (along > kDialSweep)
+            along = along - kDialSweep < (360 - kDialSweep) / 2 ? kDialSweep : 0;
         v = along / kDialSweep;
     } else if (kind_ == OFX_UI_WIDGET_SLIDER_V) {
         v = rect_.height > 0 ? 1 - (py - y) / rect_.height : 0;
@@ -432,7 +433,8 @@ void ofxUIRotarySlider::draw() {
     ofSetColor(fill_);
     const float v = getValue();
     if (v > 0) ofArc(cx, cy, inner, r, kDialStart, kDialStart + kDialSweep * v);
-    if (canvas_) drawTextTop(canvas_->getFont(OFX_UI_FONT_SMALL), caption_, x, y + rect_.height + padding_);
+    if (canvas_)
+        drawTextTop(canvas_->getFont(OFX_UI_FONT_SMALL), caption_, x, y + rect_.height + padding_);
 }
 
 // ---- image and spacer ---------------------------------------------------
@@ -595,9 +597,7 @@ ofxUIWidget* ofxUICanvas::getWidget(const std::string& name) {
     return nullptr;
 }
 
-ofTrueTypeFont& ofxUICanvas::getFont(int size) {
-    return *fonts_[std::clamp(size, 0, 2)];
-}
+ofTrueTypeFont& ofxUICanvas::getFont(int size) { return *fonts_[std::clamp(size, 0, 2)]; }
 
 void ofxUICanvas::triggerEvent(ofxUIWidget* widget) {
     ofxUIEventArgs args;
@@ -634,7 +634,8 @@ void ofxUICanvas::mousePressed(int x, int y) {
     ofxUIWidget* hit = nullptr;
     // A click anywhere else takes the typing focus away from a text input.
     for (auto& [w, owner] : targets)
-        if (w->getKind() == OFX_UI_WIDGET_TEXTINPUT && !(visibleInCanvas(w, owner) && w->getRect()->inside(x, y)))
+        if (w->getKind() == OFX_UI_WIDGET_TEXTINPUT &&
+            !(visibleInCanvas(w, owner) && w->getRect()->inside(x, y)))
             static_cast<ofxUITextInput*>(w)->setFocus(false);
     for (auto& [w, owner] : targets) {
         if (!visibleInCanvas(w, owner)) continue;

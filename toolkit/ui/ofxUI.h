@@ -112,7 +112,7 @@ protected:
 
 class ofxUILabel : public ofxUIWidget {
 public:
-    ofxUILabel(const std::string& name, int size);                            // text = name
+    ofxUILabel(const std::string& name, int size);  // text = name
     ofxUILabel(const std::string& name, const std::string& text, int size);
     void setLabel(const std::string& text);  // the rectangle follows the text
     const std::string& getLabel() const { return text_; }
@@ -128,7 +128,8 @@ private:
 
 class ofxUIButton : public ofxUIWidget {
 public:
-    ofxUIButton(const std::string& name, bool value, float w, float h, int size = OFX_UI_FONT_SMALL);
+    ofxUIButton(const std::string& name, bool value, float w, float h,
+                int size = OFX_UI_FONT_SMALL);
     bool getValue() const { return value_; }
     void setValue(bool value) { value_ = value; }
     // The caption (the name, right of the box) can be switched off.
@@ -151,7 +152,8 @@ protected:
 
 class ofxUIToggle : public ofxUIButton {
 public:
-    ofxUIToggle(const std::string& name, bool value, float w, float h, int size = OFX_UI_FONT_SMALL);
+    ofxUIToggle(const std::string& name, bool value, float w, float h,
+                int size = OFX_UI_FONT_SMALL);
     void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
@@ -214,9 +216,9 @@ public:
     // Vertical when narrower than high. A horizontal slider's caption shows
     // "name: value" (two decimals); a vertical one's only the name.
     ofxUISlider(const std::string& name, float min, float max, float value, float w, float h);
-    void setValue(float scaled);           // clamped to the range; renews the caption
-    float getScaledValue() const;          // in min..max
-    float getValue() const;                // normalised 0..1
+    void setValue(float scaled);   // clamped to the range; renews the caption
+    float getScaledValue() const;  // in min..max
+    float getValue() const;        // normalised 0..1
     float getMin() const { return min_; }
     float getMax() const { return max_; }
     void updateLabel();
