@@ -1,8 +1,132 @@
-// The log-in exchange between kiosks.
-// (not built yet)
+// The log-in exchange between kiosks: the server kiosk answers the requests
+// of client kiosks from its user table, a client kiosk sends its pending
+// log-in to the server and waits for the reply, reconnecting every 5000 ms
+// while it cannot reach the server.
+//
+// Request: new-user flag, ID (a prefix for a new user), full name, time
+// stamp; reply: numeric id, and for a new user the assigned user ID. Every
+// field is followed by "<&>"; the network layer adds the end mark.
+#include <iostream>
+
 #include "testApp.h"
 
-void testApp::setupNetwork() {}
-void testApp::answerClientKiosks() {}
-bool testApp::exchangeWithServer(int&) { return false; }
-void testApp::closeNetwork() {}
+namespace {
+
+const std::string kFieldEnd = "<&>";
+const std::string kUsersFile = "data/users.xml";
+const int kReconnectAfterMs = 5000;
+
+void showStatus(ofxUICanvas* login, const std::string& text) {
+    if (!login) return;
+    if (auto* errors = dynamic_cast<ofxUILabel*>(login->getWidget("ERRORS"))) {
+        errors->setLabel(text);
+        errors->setVisible(true);
+    }
+}
+
+void hideStatus(ofxUICanvas* login) {
+    if (!login) return;
+    if (ofxUIWidget* errors = login->getWidget("ERRORS")) errors->setVisible(false);
+}
+
+}  // namespace
+
+void testApp::setupNetwork() {
+    if (!isClient) {
+        tcpServer.setup(tcpPort, false);
+        return;
+    }
+    serverConnected = tcpClient.setup(ipServer, tcpPort, false);
+    requestToSend = false;
+    lastConnectAttemptMs = 0;
+    msSinceConnectAttempt = 0;
+}
+
+void testApp::answerClientKiosks() {
+    // getLastID is asked again for every number: the accept thread may add a
+    // client while the pass runs.
+    for (int i = 0; i < tcpServer.getLastID(); ++i) {
+        if (!tcpServer.isClientConnected(i)) continue;
+        const std::string message = tcpServer.receive(i);
+        if (message.empty()) continue;
+        const std::vector<std::string> fields = ofSplitString(message, kFieldEnd);
+        if (fields.size() < 4) continue;
+
+        if (verbose) {
+            std::cout << " received message from client " << i << " with ip " << tcpServer.getClientIP(i)
+                      << std::endl;
+            std::cout << " message: " << message << std::endl;
+        }
+
+        if (ofToInt(fields[0]) == 1) {
+            std::string newUserId;
+            const int numericId = registerUser(fields[1], fields[2], fields[3], newUserId);
+            // Written before the reply leaves: once a client kiosk has told
+            // its participant the user ID, a crash of this kiosk must not
+            // give the same ID to someone else.
+            saveUsers(kUsersFile);
+            scratch() << numericId << kFieldEnd << newUserId << kFieldEnd;
+        } else {
+            scratch() << findUserIdByName(fields[1]) << kFieldEnd;
+        }
+        const std::string reply = scratchStream.str();
+        tcpServer.send(i, reply);
+        if (verbose) std::cout << " sent back to client " << reply << std::endl;
+    }
+}
+
+bool testApp::exchangeWithServer(int& numericId) {
+    std::string reply;
+    if (!requestToSend) {
+        reply = tcpClient.receive();
+        if (!reply.empty()) {
+            if (verbose) std::cout << " received back message " << reply << std::endl;
+            hideStatus(guiLogin);
+        }
+    } else if (!serverConnected) {
+        msSinceConnectAttempt = static_cast<int>(ofGetElapsedTimeMillis()) - lastConnectAttemptMs;
+        if (msSinceConnectAttempt > kReconnectAfterMs) {
+            if (verbose) std::cout << " attempting to reconnect to server " << std::endl;
+            serverConnected = tcpClient.setup(ipServer, tcpPort, false);
+            lastConnectAttemptMs = static_cast<int>(ofGetElapsedTimeMillis());
+        }
+    } else {
+        if (verbose) std::cout << " connected to server " << std::endl;
+        scratch() << (isNewUser ? "1" : "0") << kFieldEnd << loginId << kFieldEnd << loginFullName << kFieldEnd
+                  << loginDate << kFieldEnd;
+        if (tcpClient.send(scratchStream.str())) {
+            requestToSend = false;
+            if (verbose) std::cout << " sent message to server " << std::endl;
+            reply = tcpClient.receive();
+        } else if (!tcpClient.isConnected()) {
+            serverConnected = false;
+        }
+    }
+
+    if (reply.empty()) {
+        showStatus(guiLogin, "AUTHENTICATING...");
+        return false;
+    }
+
+    const std::vector<std::string> fields = ofSplitString(reply, kFieldEnd);
+    numericId = ofToInt(fields[0]);
+    if (isNewUser) {
+        // A registration's reply must carry the assigned user ID. Without it
+        // the participant would run under the bare prefix, a user ID nobody
+        // can log in with again; taken as a refused registration instead.
+        if (fields.size() < 2 || fields[1].empty()) {
+            numericId = -1;
+        } else {
+            loginId = fields[1];
+        }
+    }
+    return true;
+}
+
+void testApp::closeNetwork() {
+    if (isClient) {
+        tcpClient.close();
+        return;
+    }
+    if (tcpServer.close()) saveUsers(kUsersFile);
+}

@@ -1,0 +1,233 @@
+// The client kiosk's side of the log-in exchange: a real kiosk, headless,
+// talking to a raw socket that plays the server, so the test writes the
+// replies byte for byte; and reconnection against a server kiosk that comes
+// up late, on the headless clock.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "network_support.h"
+
+using nt::frame;
+
+namespace {
+
+class ClientKiosk : public ::testing::Test {
+protected:
+    void startClient(bool verbose = false) {
+        port = listener.listen();
+        k.settings["isClient"] = "1";
+        k.settings["ipServer"] = "127.0.0.1";
+        k.settings["tcpPort"] = std::to_string(port);
+        k.settings["verbose"] = verbose ? "1" : "0";
+        k.prepare();
+        app = k.start();
+        ASSERT_TRUE(app->serverConnected);
+        server = listener.accept();
+        ASSERT_TRUE(server.valid());
+    }
+    std::string errorsLabel() { return k.label(app->guiLogin, "ERRORS"); }
+    bool errorsVisible() {
+        ofxUIWidget* w = app->guiLogin->getWidget("ERRORS");
+        return w && w->isVisible();
+    }
+
+    rawnet::Socket listener;
+    rawnet::Socket server;  // the kiosk's connection, seen from the server's end
+    int port = 0;
+    kt::KioskHarness k;
+    testApp* app = nullptr;
+};
+
+struct ReplyCase {
+    const char* name;
+    bool newUser;
+    const char* loginId;
+    const char* reply;
+    int numericId;
+    const char* loginIdAfter;
+};
+
+}  // namespace
+
+TEST_F(ClientKiosk, ReadsTheRepliesOfTheServer) {
+    startClient();
+    const std::vector<ReplyCase> cases = {
+        {"returning", false, "am1", "7<&>", 7, "am1"},
+        {"new", true, "am", "13<&>am8<&>", 13, "am8"},
+        {"unknown user", false, "zz9", "-1<&>", -1, "zz9"},
+        {"not a number", false, "am1", "abc<&>", 0, "am1"},
+        {"new, last separator missing", true, "am", "13<&>am8", 13, "am8"},
+        // A registration's reply without the user ID is a refusal.
+        {"new, one field", true, "am", "13<&>", -1, "am"},
+        {"new, no separator", true, "am", "13", -1, "am"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->isNewUser = c.newUser;
+        app->loginId = c.loginId;
+        app->loginFullName = "anna maria";
+        app->loginDate = "2014-03-07-09-05-02-046";
+        app->requestToSend = true;  // what START does, without a pending log-in step
+
+        int numericId = 12345;
+        ASSERT_FALSE(app->exchangeWithServer(numericId));  // sent; no reply yet
+        EXPECT_FALSE(app->requestToSend);
+        const std::string request =
+            frame(std::string(c.newUser ? "1" : "0") + "<&>" + c.loginId + "<&>anna maria<&>2014-03-07-09-05-02-046<&>");
+        EXPECT_EQ(server.read(request.size()), request);
+        EXPECT_TRUE(errorsVisible());
+        EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
+
+        ASSERT_TRUE(server.sendAll(frame(c.reply)));
+        ASSERT_TRUE(rawnet::waitUntil([&] { return app->exchangeWithServer(numericId); }));
+        EXPECT_EQ(numericId, c.numericId);
+        EXPECT_EQ(app->loginId, c.loginIdAfter);
+        EXPECT_FALSE(errorsVisible());
+    }
+}
+
+TEST_F(ClientKiosk, NewParticipantThroughTheLogInScreen) {
+    startClient(true);
+    testing::internal::CaptureStdout();
+    nt::logIn(k, true, "  Anna Maria ");
+    k.frame();
+    const std::string request = server.read(SIZE_MAX, 500);
+    EXPECT_TRUE(std::regex_match(request, std::regex(std::string("1<&>am<&>anna maria<&>"
+                                                                 "\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3}"
+                                                                 "<&>\\[/TCP\\]") +
+                                                     '\0')))
+        << request;
+    k.frame(5);
+    EXPECT_TRUE(app->loginRequested);
+    EXPECT_EQ(app->loginId, "am");
+    EXPECT_TRUE(app->guiInstructions->isEnabled());
+
+    ASSERT_TRUE(server.sendAll(frame("13<&>am8<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->loginId, "am8");
+    EXPECT_EQ(app->tapping.userID, 13);
+    EXPECT_EQ(app->tapping.fileStem, "am8");
+    EXPECT_EQ(out,
+              " connected to server \n"
+              " sent message to server \n"
+              " received back message 13<&>am8<&>\n");
+    EXPECT_FALSE(k.dir.exists("data/users.xml"));
+}
+
+TEST_F(ClientKiosk, ReturningParticipantSeesTheWaitingText) {
+    startClient(false);
+    testing::internal::CaptureStdout();
+    nt::logIn(k, false, "AM1");
+    k.frame(3);
+    EXPECT_EQ(server.read(SIZE_MAX, 500), frame("0<&>am1<&><&><&>"));
+    EXPECT_TRUE(errorsVisible());
+    EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
+    EXPECT_TRUE(app->loginRequested);
+
+    ASSERT_TRUE(server.sendAll(frame("-1<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(errorsLabel(), "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+    EXPECT_TRUE(errorsVisible());
+
+    // A second START goes out over the same connection.
+    nt::logIn(k, false, "am1");
+    k.frame(3);
+    EXPECT_EQ(server.read(SIZE_MAX, 500), frame("0<&>am1<&><&><&>"));
+    ASSERT_TRUE(server.sendAll(frame("3<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(app->tapping.userID, 3);
+    EXPECT_EQ(app->tapping.fileStem, "am1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ClientKiosk, RegistrationReplyWithoutUserIdStartsNoRun) {
+    startClient();
+    nt::logIn(k, true, "anna maria");
+    k.frame(3);
+    ASSERT_FALSE(server.read(SIZE_MAX, 500).empty());
+    ASSERT_TRUE(server.sendAll(frame("13")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    k.frame(3);
+    EXPECT_EQ(app->tapping.userID, -1);
+    EXPECT_EQ(app->tapping.currentSong, -1);
+    EXPECT_EQ(app->loginId, "am");
+    EXPECT_FALSE(k.dir.exists("data/am.xml"));
+    EXPECT_FALSE(k.dir.exists("data/13.xml"));
+    EXPECT_TRUE(app->guiLogin->isEnabled());
+    EXPECT_TRUE(errorsVisible());
+}
+
+TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
+    const int port = rawnet::freePort();
+    nt::ServerKioskChild server;
+    server.settings["tcpPort"] = std::to_string(port);
+    server.usersXml =
+        "<users>\n    <records>1</records>\n    <maxID>7</maxID>\n    <user>\n        <ID>7</ID>\n"
+        "        <name>am1</name>\n        <fullname>anna maria</fullname>\n"
+        "        <date>2014-01-01-10-00-00-000</date>\n    </user>\n</users>\n";
+    server.waitForGo = true;
+    ASSERT_TRUE(server.start());
+
+    kt::KioskHarness k;
+    k.settings["isClient"] = "1";
+    k.settings["ipServer"] = "127.0.0.1";
+    k.settings["tcpPort"] = std::to_string(port);
+    k.settings["verbose"] = "1";
+    k.prepare();
+    testApp* app = k.start();
+    ASSERT_FALSE(app->serverConnected);
+    ASSERT_EQ(ofGetElapsedTimeMillis(), 0u);
+
+    testing::internal::CaptureStdout();
+    nt::logIn(k, false, "am1");
+    auto at = [&](uint64_t ms) {
+        k.advance(static_cast<int>(ms - ofGetElapsedTimeMillis()));
+        k.frame();
+    };
+    auto label = [&] { return k.label(app->guiLogin, "ERRORS"); };
+
+    struct Step {
+        uint64_t ms;
+        int lastAttemptMs;
+        bool startServerAfter;
+    };
+    // The attempt of set-up counts as made at 0 ms.
+    const std::vector<Step> steps = {
+        {0, 0, false},     {3000, 0, false},        {5000, 0, false},
+        {5001, 5001, true},  // an attempt, while the server is still down
+        {8001, 5001, false},  // the server is up now, but 5000 ms have not passed
+        {10001, 5001, false}, {10002, 10002, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.ms);
+        at(s.ms);
+        EXPECT_EQ(app->lastConnectAttemptMs, s.lastAttemptMs);
+        EXPECT_EQ(app->serverConnected, s.ms == 10002);
+        if (s.ms < 10002) {
+            EXPECT_EQ(label(), "AUTHENTICATING...");
+            EXPECT_TRUE(app->guiLogin->getWidget("ERRORS")->isVisible());
+        }
+        if (s.startServerAfter) {
+            server.command("go");
+            ASSERT_TRUE(server.waitListening());
+            ASSERT_EQ(server.port(), port);
+        }
+    }
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->tapping.userID, 7);
+    EXPECT_EQ(app->tapping.fileStem, "am1");
+    EXPECT_EQ(out,
+              " attempting to reconnect to server \n"
+              " attempting to reconnect to server \n"
+              " connected to server \n"
+              " sent message to server \n"
+              " received back message 7<&>\n");
+    const kt::ChildResult r = server.finish();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+}

@@ -1,0 +1,159 @@
+// Helpers for the kiosk's network tests: driving a headless kiosk while a
+// raw peer waits for bytes, logging in through the log-in screen, and a
+// server kiosk in a child process that a test controls through files.
+#pragma once
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "../net/rawPeer.h"
+#include "kioskHarness.h"
+
+namespace nt {
+
+using rawnet::frame;
+
+// Frames of the kiosk until one whole framed message has come to the peer;
+// the bytes as they came, or what came by then.
+inline std::string pumpForReply(kt::KioskHarness& k, rawnet::Socket& peer, int maxFrames = 2000) {
+    std::string got;
+    for (int i = 0; i < maxFrames; ++i) {
+        k.frame();
+        got += peer.read(SIZE_MAX, 0);
+        if (got.find(std::string("[/TCP]") + '\0') != std::string::npos) break;
+        rawnet::pause(1);
+    }
+    return got;
+}
+
+// Frames until the condition holds (real time passes between frames, for
+// the other end of a socket).
+template <class Cond>
+bool framesUntil(kt::KioskHarness& k, Cond cond, int timeoutMs = 10000) {
+    return rawnet::waitUntil(
+        [&] {
+            k.frame();
+            return cond();
+        },
+        timeoutMs);
+}
+
+// A participant on the log-in screen: NEW or EXISTING, the text typed into
+// "ID", then START.
+inline void logIn(kt::KioskHarness& k, bool newUser, const std::string& text) {
+    k.click(k.app->guiLogin, newUser ? "NEW" : "EXISTING");
+    k.click(k.app->guiLogin, "ID");
+    k.type(text);
+    k.click(k.app->guiLogin, "START");
+}
+
+inline std::string makeTempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "kiosk-net-XXXXXX").string();
+    return mkdtemp(templ.data()) ? templ : std::string();
+}
+
+// A server kiosk in a child process. Files in a control folder carry the
+// talk: the child writes "started" once forked and "server" (its port and
+// working folder) once listening; the test writes "go" (when asked to wait),
+// "login" (a user ID for a returning participant on the server kiosk's own
+// screen; the child answers in "loginResult"), "stop" (orderly end through
+// the exit handler) or "kill" (SIGKILL, no exit handler).
+class ServerKioskChild {
+public:
+    std::map<std::string, std::string> settings;  // over the test defaults
+    std::string usersXml;                          // data/users.xml, when not empty
+    bool waitForGo = false;
+    int framePauseMicros = 1000;
+
+    ServerKioskChild() : ctl_(makeTempDir()) {}
+    ~ServerKioskChild() {
+        if (thread_.joinable()) {
+            command("kill");
+            thread_.join();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(ctl_, ec);
+        // A killed child leaves its working folder behind.
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Forks the child; returns once it runs (so the test may start its own
+    // kiosk after this).
+    bool start() {
+        thread_ = std::thread([this] { result_ = kt::runInChild([this] { body(); }, 120000); });
+        return rawnet::waitUntil([&] { return kt::fileExists(ctl_ + "/started"); }, 10000);
+    }
+    // Waits until the server listens; false when it never did.
+    bool waitListening(int timeoutMs = 20000) {
+        if (!rawnet::waitUntil([&] { return kt::fileExists(ctl_ + "/server"); }, timeoutMs)) return false;
+        std::istringstream in(kt::readFile(ctl_ + "/server"));
+        in >> port_ >> dir_;
+        return port_ > 0;
+    }
+    int port() const { return port_; }
+    // The child's working folder (its data folder is below it).
+    const std::string& dir() const { return dir_; }
+    std::string usersFile() const { return kt::readFile(dir_ + "/data/users.xml"); }
+
+    void command(const std::string& name, const std::string& content = "") {
+        kt::writeFile(ctl_ + "/" + name + ".tmp", content);
+        std::filesystem::rename(ctl_ + "/" + name + ".tmp", ctl_ + "/" + name);
+    }
+    // A returning participant's log-in on the server kiosk itself: the
+    // numeric id and file stem it ended with.
+    std::string logInOnServer(const std::string& userId) {
+        command("login", userId);
+        rawnet::waitUntil([&] { return kt::fileExists(ctl_ + "/loginResult"); }, 10000);
+        return kt::readFile(ctl_ + "/loginResult");
+    }
+    kt::ChildResult finish(const std::string& how = "stop") {
+        command(how);
+        if (thread_.joinable()) thread_.join();
+        return result_;
+    }
+
+private:
+    bool has(const std::string& name) const { return kt::fileExists(ctl_ + "/" + name); }
+
+    void body() {
+        kt::KioskHarness k;
+        for (const auto& kv : settings) k.settings[kv.first] = kv.second;
+        if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
+        k.prepare();
+        kt::writeFile(ctl_ + "/started", "");
+        while (waitForGo && !has("go")) {
+            if (has("kill")) raise(SIGKILL);
+            rawnet::pause(1);
+        }
+        testApp* app = k.start();
+        kt::writeFile(ctl_ + "/server.tmp", std::to_string(app->tcpServer.getPort()) + " " + k.dir.path() + "\n");
+        std::filesystem::rename(ctl_ + "/server.tmp", ctl_ + "/server");
+        bool loginDone = false;
+        for (;;) {
+            k.frame();
+            if (has("kill")) raise(SIGKILL);
+            if (has("stop")) break;
+            if (has("login") && !loginDone) {
+                logIn(k, false, kt::readFile(ctl_ + "/login"));
+                k.frame();
+                command("loginResult", std::to_string(app->tapping.userID) + " " + app->tapping.fileStem);
+                loginDone = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(framePauseMicros));
+        }
+        ofHeadless::shutdown();
+        k.app = nullptr;
+    }
+
+    std::string ctl_;
+    std::thread thread_;
+    kt::ChildResult result_;
+    int port_ = 0;
+    std::string dir_;
+};
+
+}  // namespace nt
