@@ -1,3 +1,4 @@
+// Maps a user ID to the stem of its files in the data folder (see fileNames.h).
 #include "fileNames.h"
 
 std::string fileNameForUserId(const std::string& userId) {
