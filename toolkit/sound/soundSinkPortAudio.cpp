@@ -5,9 +5,12 @@
 //
 // The position of a play is the sample being heard, not the one being
 // written: after each buffer the callback publishes which song frame will
-// reach the speaker at which stream time (the buffer's DAC time), and a
-// reader extrapolates from that anchor with Pa_GetStreamTime, never past the
-// frames already handed over. The anchor travels through a sequence lock so
+// reach the speaker when (the buffer's DAC time, taken from the callback's
+// timeInfo as an offset from its currentTime and carried over to the
+// monotonic clock), and a reader extrapolates from that anchor with the
+// monotonic clock, never past the frames already handed over. Readers thus
+// make no PortAudio or ALSA call per query (Pa_GetStreamTime would take the
+// PCM's lock on ALSA). The anchor travels through a sequence lock so
 // that readers (the main thread, the MIDI thread, once per tap) never make
 // the callback wait; the callback itself only ever try-locks the list of
 // playing songs and plays silence for one buffer when a player is busy
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -34,6 +38,11 @@ namespace soundsink {
 namespace {
 
 void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // One playing song as the callback sees it.
 struct Voice {
@@ -49,7 +58,7 @@ struct Voice {
     // Published by the callback after every buffer; read under seq.
     std::atomic<uint32_t> seq{0};
     std::atomic<uint32_t> anchorGeneration{0};
-    std::atomic<double> anchorTime{0};     // stream time at which anchorFrame is heard
+    std::atomic<double> anchorTime{0};     // monotonic time at which anchorFrame is heard
     std::atomic<int64_t> anchorFrame{0};
     std::atomic<int64_t> handed{0};
     std::atomic<double> endTime{-1};       // when the last frame is heard; < 0 until then
@@ -128,12 +137,10 @@ public:
         removeLocked(v);
     }
 
-    // The stream clock; false once the stream is gone or has stopped running.
-    bool streamTime(double* now) const {
+    // False once the stream is gone or has stopped running.
+    bool running() const {
         std::shared_lock<std::shared_mutex> lock(streamMutex_);
-        if (!stream_ || Pa_IsStreamActive(stream_) != 1) return false;
-        *now = Pa_GetStreamTime(stream_);
-        return true;
+        return stream_ && Pa_IsStreamActive(stream_) == 1;
     }
 
 private:
@@ -230,8 +237,13 @@ private:
         std::unique_lock<std::mutex> lock(self->listMutex_, std::try_to_lock);
         if (!lock.owns_lock()) return paContinue;
 
-        double dac = timeInfo ? timeInfo->outputBufferDacTime : 0;
-        if (dac <= 0 && timeInfo) dac = timeInfo->currentTime + self->latency_;
+        // How far ahead of now this buffer will be heard; the stream's
+        // reported latency where the host API gives no times.
+        double ahead = self->latency_;
+        if (timeInfo && timeInfo->outputBufferDacTime > 0 && timeInfo->currentTime > 0) {
+            ahead = std::max(0.0, timeInfo->outputBufferDacTime - timeInfo->currentTime);
+        }
+        const double dac = monotonicSeconds() + ahead;
         const double rate = self->rate_;
 
         for (size_t i = 0; i < self->active_.size();) {
@@ -307,14 +319,14 @@ public:
         if (!started_) return p;
         const Anchor a = readAnchor(voice_);
         const bool current = a.generation == generation_;
-        double now = 0;
-        if (!output_.streamTime(&now)) {
+        if (!output_.running()) {
             // No stream any more: what was handed over counts as heard.
             p.ended = true;
             p.heardMicros = song_->frameToMicros(current ? a.handed : 0);
             return p;
         }
         if (!current) return p;  // the first buffer of this play is not written yet
+        const double now = monotonicSeconds();
         if (a.endTime >= 0 && now >= a.endTime) {
             p.ended = true;
             p.heardMicros = song_->lengthMicros();
