@@ -88,7 +88,8 @@ float relY(ofxUICanvas* c, ofxUIWidget* w) { return w->getRect()->getY() - c->ge
 
 // Checks kinds, names, order and every placement of a screen against its
 // table, by the kit's rules: a new widget's edge lies 8 beyond the padded
-// edge (padding 4) of the widget it is placed from.
+// rectangle of the widget it is placed from (positions relative to the
+// canvas).
 void checkScreen(const char* screen, ofxUICanvas* c, const std::vector<Expected>& want) {
     SCOPED_TRACE(screen);
     const auto& got = c->getWidgets();
@@ -107,19 +108,28 @@ void checkScreen(const char* screen, ofxUICanvas* c, const std::vector<Expected>
             ref = got[i - 1];
         }
         const float x = relX(c, w), y = relY(c, w);
+        if (!ref) {
+            EXPECT_FLOAT_EQ(x, 8);
+            EXPECT_FLOAT_EQ(y, 8);
+            continue;
+        }
+        const ofxUIRectangle p = ref->getPaddingRect();
+        const float refX = relX(c, ref), refY = relY(c, ref);
+        const float padLeft = refX - (ref->getRect()->x - p.x);
+        const float padTop = refY - (ref->getRect()->y - p.y);
         switch (want[i].placement) {
             case 'D':
                 EXPECT_FLOAT_EQ(x, 8);
-                EXPECT_FLOAT_EQ(y, ref ? relY(c, ref) + ref->getRect()->getHeight() + 12 : 8);
+                EXPECT_FLOAT_EQ(y, padTop + p.height + 8);
                 break;
             case 'R':
             case 'E':
-                EXPECT_FLOAT_EQ(x, relX(c, ref) + ref->getRect()->getWidth() + 12);
-                EXPECT_FLOAT_EQ(y, relY(c, ref));
+                EXPECT_FLOAT_EQ(x, padLeft + p.width + 8);
+                EXPECT_FLOAT_EQ(y, refY);
                 break;
             case 'S':
-                EXPECT_FLOAT_EQ(x, relX(c, ref));
-                EXPECT_FLOAT_EQ(y, relY(c, ref) + ref->getRect()->getHeight() + 12);
+                EXPECT_FLOAT_EQ(x, refX);
+                EXPECT_FLOAT_EQ(y, padTop + p.height + 8);
                 break;
         }
     }

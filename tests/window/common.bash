@@ -1,0 +1,100 @@
+# Shared by the window tests: a private Xvfb, a working folder with a copy of
+# the demo data, the real kiosk started in it, and cleanup of exactly what
+# the test started. Source it with the build and source folders set:
+#   BUILD=$1 SRC=$2; source "$SRC/tests/window/common.bash"
+set -euo pipefail
+
+WORK="$(mktemp -d /tmp/kiosk-window-XXXXXX)"
+XVFB_PID=""
+KIOSK_PID=""
+
+cleanup() {
+    if [ -n "$KIOSK_PID" ] && kill -0 "$KIOSK_PID" 2>/dev/null; then kill "$KIOSK_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    if [ -z "${KIOSK_KEEP_TEST_DIRS:-}" ]; then rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$WORK"/out.txt "$WORK"/err.txt; do
+        [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+# start_xvfb WIDTHxHEIGHT: a display number that no other server holds.
+start_xvfb() {
+    local size="$1" d
+    for d in $(seq 120 400); do
+        [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ] && continue
+        Xvfb ":$d" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.txt" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 1 100); do
+            if DISPLAY=":$d" xdpyinfo >/dev/null 2>&1; then
+                export DISPLAY=":$d"
+                return 0
+            fi
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        # Lost a race for this display to another server: try the next one.
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    done
+    fail "no free display for Xvfb"
+}
+
+# copy_demo_data: the shipped data folder (settings, texts, picture, fonts,
+# songs) without anything a demo run left there, and with a TCP port that no
+# parallel test can hold.
+copy_demo_data() {
+    mkdir -p "$WORK/data"
+    cp "$SRC/data/settings.xml" "$SRC/data/description.txt" "$SRC/data/instructions.txt" "$WORK/data/"
+    [ -f "$SRC/data/screen.png" ] && cp "$SRC/data/screen.png" "$WORK/data/"
+    cp -r "$SRC/data/GUI" "$WORK/data/GUI"
+    mkdir -p "$WORK/data/sounds"
+    cp "$SRC"/data/sounds/*.wav "$WORK/data/sounds/" || fail "no demo songs in $SRC/data/sounds"
+    set_setting tcpPort 0
+}
+
+# set_setting KEY VALUE in the working folder's settings.xml.
+set_setting() {
+    sed -i "s|<$1>[^<]*</$1>|<$1>$2</$1>|" "$WORK/data/settings.xml"
+    grep -q "<$1>$2</$1>" "$WORK/data/settings.xml" || fail "cannot set $1"
+}
+
+start_kiosk() {
+    (cd "$WORK" && exec "$BUILD/kiosk/kiosk" >"$WORK/out.txt" 2>"$WORK/err.txt") &
+    KIOSK_PID=$!
+}
+
+# wait_window: the kiosk's window is mapped; prints its id.
+wait_window() {
+    local id
+    for _ in $(seq 1 200); do
+        kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended before its window showed"
+        id="$(xdotool search --onlyvisible --name '^kiosk$' 2>/dev/null | head -1 || true)"
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no kiosk window"
+}
+
+# wait_exit SECONDS: waits for the kiosk to end; sets KIOSK_STATUS.
+wait_exit() {
+    local i
+    for i in $(seq 1 $(($1 * 20))); do
+        kill -0 "$KIOSK_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$KIOSK_PID" 2>/dev/null && fail "the kiosk still runs after $1 s"
+    set +e
+    wait "$KIOSK_PID"
+    KIOSK_STATUS=$?
+    set -e
+    KIOSK_PID=""
+}
