@@ -82,8 +82,8 @@ TEST(MidiMessageTest, FieldsAreBuiltFromTheBytes) {
 }
 
 TEST(MidiInTest, IgnoreTypesFiltersLikeRtMidi) {
-    const Bytes sysex{0xF0, 0x43, 0x12, 0xF7}, clock{0xF8}, quarterFrame{0xF1, 0x20},
-        sensing{0xFE}, note{0x90, 60, 90}, start{0xFA};
+    const Bytes sysex{0xF0, 0x43, 0x12, 0xF7}, clock{0xF8}, quarterFrame{0xF1, 0x20}, sensing{0xFE},
+        note{0x90, 60, 90}, start{0xFA};
     const std::vector<Bytes> all{sysex, clock, quarterFrame, sensing, note, start};
     struct Case {
         bool sysex, timing, sense;

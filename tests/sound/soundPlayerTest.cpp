@@ -67,7 +67,7 @@ TEST_F(SoundPlayerTest, PositionFollowsTheClockUntilTheSongEnds) {
         bool playing;
     };
     const Case cases[] = {
-        {0, 0, 0.0f, true},         {1, 1, 0.0005f, true},      {500, 500, 0.25f, true},
+        {0, 0, 0.0f, true},          {1, 1, 0.0005f, true},     {500, 500, 0.25f, true},
         {1999, 1999, 0.9995f, true}, {2000, 2000, 1.0f, false}, {2600, 2000, 1.0f, false},
     };
     for (const Case& c : cases) {
@@ -229,8 +229,8 @@ TEST_F(SoundPlayerTest, VolumeIsClampedToZeroToOne) {
     EXPECT_FLOAT_EQ(player.getVolume(), 1.0f);
     const struct {
         float in, out;
-    } cases[] = {{0.5f, 0.5f}, {-0.2f, 0.0f}, {1.7f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f},
-                 {std::nanf(""), 0.0f}, {0.758f, 0.758f}};
+    } cases[] = {{0.5f, 0.5f}, {-0.2f, 0.0f},         {1.7f, 1.0f},    {0.0f, 0.0f},
+                 {1.0f, 1.0f}, {std::nanf(""), 0.0f}, {0.758f, 0.758f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         player.setVolume(c.in);

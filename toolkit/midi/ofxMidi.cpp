@@ -9,6 +9,8 @@
 // all on the calling thread. The listener list is locked for the whole
 // delivery, so once removeListener() returns that listener is not called
 // again.
+#include "ofxMidi.h"
+
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
@@ -18,7 +20,6 @@
 #include <iostream>
 
 #include "ofLog.h"
-#include "ofxMidi.h"
 
 namespace {
 

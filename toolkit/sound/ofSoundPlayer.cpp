@@ -6,6 +6,8 @@
 // Every operation takes the player's own lock; none of them waits for the
 // audio callback, and decoding runs outside the lock so a tap on the MIDI
 // thread is never held up by a song being loaded.
+#include "ofSoundPlayer.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <mutex>
 
 #include "ofLog.h"
-#include "ofSoundPlayer.h"
 #include "ofUtils.h"
 #include "soundSink.h"
 
@@ -45,8 +46,7 @@ void reportSilentSink(const std::string& why, bool forced) {
     static std::once_flag once;
     std::call_once(once, [&] {
         ofLog(forced ? OF_LOG_NOTICE : OF_LOG_WARNING,
-              "ofSoundPlayer: " + why +
-                  "; songs play silently, timed by the elapsed-time clock");
+              "ofSoundPlayer: " + why + "; songs play silently, timed by the elapsed-time clock");
     });
 }
 
@@ -83,7 +83,8 @@ std::shared_ptr<SampleBuffer> decode(const std::string& path, std::string* error
     // The frame count is a promise only for some formats (MP3 may be off),
     // so read to the end; reserving one chunk extra keeps the common case
     // free of reallocation.
-    if (info.frames > 0) song->samples.reserve((static_cast<size_t>(info.frames) + chunk) * channels);
+    if (info.frames > 0)
+        song->samples.reserve((static_cast<size_t>(info.frames) + chunk) * channels);
     for (;;) {
         const size_t used = song->samples.size();
         song->samples.resize(used + static_cast<size_t>(chunk) * channels);
@@ -93,8 +94,8 @@ std::shared_ptr<SampleBuffer> decode(const std::string& path, std::string* error
     }
     song->frames = static_cast<int64_t>(song->samples.size() / channels);
     if (song->frames == 0) {
-        *error = sf_error(file.get()) != SF_ERR_NO_ERROR ? sf_strerror(file.get())
-                                                          : "no audio frames";
+        *error =
+            sf_error(file.get()) != SF_ERR_NO_ERROR ? sf_strerror(file.get()) : "no audio frames";
         return nullptr;
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
@@ -158,7 +159,8 @@ struct ofSoundPlayer::Impl {
 
     // Takes the song and its sink out so they can be released unlocked
     // (a long song is tens of megabytes).
-    void detachLocked(std::shared_ptr<const SampleBuffer>* oldSong, std::unique_ptr<Sink>* oldSink) {
+    void detachLocked(std::shared_ptr<const SampleBuffer>* oldSong,
+                      std::unique_ptr<Sink>* oldSink) {
         if (sink) sink->stop();
         *oldSong = std::move(song);
         *oldSink = std::move(sink);
@@ -173,7 +175,8 @@ ofSoundPlayer::ofSoundPlayer() : impl_(std::make_shared<Impl>()) {}
 
 ofSoundPlayer::~ofSoundPlayer() = default;
 
-bool ofSoundPlayer::loadSound(const std::string& path, bool /*stream: songs are always decoded whole*/) {
+bool ofSoundPlayer::loadSound(const std::string& path,
+                              bool /*stream: songs are always decoded whole*/) {
     const std::string file = ofToDataPath(path);
     std::shared_ptr<const SampleBuffer> oldSong;
     std::unique_ptr<Sink> oldSink;

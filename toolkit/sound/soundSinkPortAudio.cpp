@@ -58,10 +58,10 @@ struct Voice {
     // Published by the callback after every buffer; read under seq.
     std::atomic<uint32_t> seq{0};
     std::atomic<uint32_t> anchorGeneration{0};
-    std::atomic<double> anchorTime{0};     // monotonic time at which anchorFrame is heard
+    std::atomic<double> anchorTime{0};  // monotonic time at which anchorFrame is heard
     std::atomic<int64_t> anchorFrame{0};
     std::atomic<int64_t> handed{0};
-    std::atomic<double> endTime{-1};       // when the last frame is heard; < 0 until then
+    std::atomic<double> endTime{-1};  // when the last frame is heard; < 0 until then
 };
 
 struct Anchor {
@@ -249,7 +249,8 @@ private:
         for (size_t i = 0; i < self->active_.size();) {
             Voice* v = self->active_[i];
             const int64_t first = v->cursor;
-            const int64_t count = std::min<int64_t>(static_cast<int64_t>(frameCount), v->frames - first);
+            const int64_t count =
+                std::min<int64_t>(static_cast<int64_t>(frameCount), v->frames - first);
             const float gain = v->volume.load(std::memory_order_relaxed);
             const int vc = v->channels;
             const float* in = v->data + first * vc;
@@ -312,7 +313,9 @@ public:
         output_.stop(&voice_);
         started_ = false;
     }
-    void setVolume(float volume) override { voice_.volume.store(volume, std::memory_order_relaxed); }
+    void setVolume(float volume) override {
+        voice_.volume.store(volume, std::memory_order_relaxed);
+    }
 
     Progress progress() const override {
         Progress p;
@@ -333,7 +336,8 @@ public:
             return p;
         }
         const double heard = static_cast<double>(a.frame) + (now - a.time) * output_.rate();
-        const int64_t frame = std::clamp<int64_t>(static_cast<int64_t>(std::floor(heard)), 0, a.handed);
+        const int64_t frame =
+            std::clamp<int64_t>(static_cast<int64_t>(std::floor(heard)), 0, a.handed);
         p.heardMicros = song_->frameToMicros(frame);
         return p;
     }
