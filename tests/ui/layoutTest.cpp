@@ -13,7 +13,12 @@ using uitest::HeadlessUi;
 
 class Layout : public HeadlessUi {};
 
-ofxUIButton* box(const std::string& name) { return new ofxUIButton(name, false, 48, 48); }
+// A bare 48 x 48 box: the caption is switched off so that only the rules move it.
+ofxUIButton* box(const std::string& name) {
+    auto* b = new ofxUIButton(name, false, 48, 48);
+    b->setLabelVisible(false);
+    return b;
+}
 
 TEST_F(Layout, PlacementRules) {
     struct Case {
@@ -110,6 +115,19 @@ TEST_F(Layout, PlacementRules) {
         EXPECT_FLOAT_EQ(w->getRect()->getY(), 50 + c.y) << c.name;
         EXPECT_EQ(w->getCanvas(), &canvas) << c.name;
     }
+}
+
+// A captioned button owns its caption: the widget placed right of it starts
+// after the caption, so the caption is never covered.
+TEST_F(Layout, CaptionBelongsToItsButton) {
+    ofxUICanvas canvas(100, 50, 640, 480);
+    auto* start = static_cast<ofxUIButton*>(canvas.addWidgetDown(new ofxUIButton("START", false, 48, 48)));
+    ofxUIWidget* scores = canvas.addWidgetRight(box("SCORES"));
+    const float caption = start->getCaptionWidth();
+    EXPECT_GT(caption, 4.0f);
+    EXPECT_FLOAT_EQ(start->getRect()->width, 48);  // the box itself keeps its size
+    EXPECT_FLOAT_EQ(scores->getRect()->x, 8 + 48 + 4 + caption + 8);
+    EXPECT_FLOAT_EQ(scores->getRect()->y, start->getRect()->y);
 }
 
 // The instructions screen of a 640 x 480 window: the hidden room for the

@@ -143,6 +143,12 @@ float ofxUIButton::getCaptionWidth() const {
     return padding_ + ink.width;
 }
 
+ofxUIRectangle ofxUIButton::getPaddingRect() const {
+    ofxUIRectangle r = ofxUIWidget::getPaddingRect();
+    r.width += getCaptionWidth();
+    return r;
+}
+
 void ofxUIButton::draw() {
     const float x = rect_.getX(), y = rect_.getY();
     ofSetColor(value_ ? fill_ : kShade);

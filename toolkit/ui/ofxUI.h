@@ -77,8 +77,10 @@ public:
     const std::string& getName() const { return name_; }
     int getKind() const { return kind_; }
     ofxUIRectangle* getRect() { return &rect_; }
-    // The rectangle grown by the padding on every side.
-    ofxUIRectangle getPaddingRect() const;
+    // The rectangle grown by the padding on every side. A button's or
+    // toggle's visible caption belongs to it too, so whatever is placed to
+    // its right never covers the caption.
+    virtual ofxUIRectangle getPaddingRect() const;
     float getPadding() const { return padding_; }
     void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
@@ -138,6 +140,7 @@ public:
     // The room the caption takes right of the box, its gap included (0
     // without a caption or before the canvas adopts the widget).
     float getCaptionWidth() const;
+    ofxUIRectangle getPaddingRect() const override;
     void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
