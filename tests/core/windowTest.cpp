@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "ofAppRunner.h"
 #include "ofConstants.h"
@@ -29,14 +29,21 @@ bool haveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string runCommand(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
+// Starts a program in a process group of its own, so that it can be ended
+// with everything it started.
+pid_t spawnInOwnGroup(std::vector<const char*> argv) {
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, &attr, const_cast<char* const*>(argv.data()),
+                      environ) != 0) {
+        pid = -1;
     }
-    return out;
+    posix_spawnattr_destroy(&attr);
+    return pid;
 }
 
 // A private X server on a display number of its own choosing; DISPLAY points
@@ -121,15 +128,16 @@ TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
 
     // Types into the window once it is mapped; Escape only after the rate
-    // has been measured.
-    std::thread typist([] {
-        const std::string id = runCommand("timeout 20 xdotool search --sync --name '^test_core$' | head -1");
-        const std::string w = id.substr(0, id.find('\n'));
-        runCommand("xdotool mousemove --window " + w + " 100 120 click 1");
-        runCommand("xdotool key a Left F1 space Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        runCommand("xdotool key Escape");
-    });
+    // has been measured. A separate process, not a thread: the child below
+    // must be forked from a single-threaded process (ThreadSanitizer).
+    const char* script =
+        "id=$(timeout 20 xdotool search --sync --name '^test_core$' | head -1)\n"
+        "xdotool mousemove --window \"$id\" 100 120 click 1\n"
+        "xdotool key a Left F1 space Return\n"
+        "sleep 2.5\n"
+        "xdotool key Escape\n";
+    const pid_t typist = spawnInOwnGroup({"/bin/sh", "-c", script});
+    ASSERT_GT(typist, 0);
     const auto r = kt::runInChild(
         [] {
             std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -137,7 +145,8 @@ TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
             ofRunApp(new WindowApp);
         },
         30000);
-    typist.join();
+    ::kill(-typist, SIGTERM);
+    ::waitpid(typist, nullptr, 0);
 
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.out;
     EXPECT_EQ(r.status, 0);
