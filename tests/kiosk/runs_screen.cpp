@@ -3,7 +3,9 @@
 // a person would see (screen, labels, dial) and what is on disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "runs_helpers.h"
 
@@ -243,6 +245,15 @@ TEST(RunsOnTheTappingScreen, EndOfRunWithAnalysisHidesFinishUntilTheResult) {
     ASSERT_NE(wait, nullptr);
     EXPECT_FALSE(finish->isVisible());
     EXPECT_TRUE(wait->isVisible());
+
+    // The command ends by itself; the wait step then brings FINISH back.
+    for (int i = 0; i < 1000 && h.app->scriptPending; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        h.frame();
+    }
+    EXPECT_FALSE(h.app->scriptPending);
+    EXPECT_TRUE(finish->isVisible());
+    EXPECT_FALSE(wait->isVisible());
 }
 
 // A returning participant: the file from the earlier visit decides where the

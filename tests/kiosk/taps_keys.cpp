@@ -2,6 +2,8 @@
 // their setting allows it; every key, tapping or not, enters typedKeys.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "runs_helpers.h"
 
 namespace {
@@ -96,3 +98,56 @@ TEST(KeyboardTaps, EveryKeyOnEveryScreenEntersTypedKeys) {
 }
 
 }  // namespace
+
+// PLAYF followed by QUIT or by NEXTF on the last song, both before the next
+// frame, leaves the start request standing: the song starts while the run
+// has no current song any more (discarded, or past its last song). A tap
+// then has no entry to go to and must be dropped, not written out of bounds.
+TEST(KeyboardTaps, TapsWithoutACurrentSongAreDropped) {
+    struct Case {
+        const char* name;
+        const char* minTaps;
+        bool lastSong;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"run discarded by QUIT", "5", false, "login"},
+        {"run ended by NEXTF on the last song", "1", true, "thanks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::KioskHarness h;
+        h.settings["minTaps"] = c.minTaps;
+        h.settings["midiChannel"] = "0";  // every control change is a tap
+        h.settings["midiNote"] = "0";
+        h.prepare(2, kSongMs);
+        h.start();
+        kt::toFirstSong(h);
+        if (c.lastSong) {
+            h.click(h.app->guiTapping, "PLAYF");
+            h.frame();
+            h.advance(kSongMs + 100);
+            h.frame();
+            h.click(h.app->guiTapping, "NEXTF");
+            h.frame();
+            ASSERT_EQ(h.app->tapping.currentSong, 1);
+        }
+        h.click(h.app->guiTapping, "PLAYF");
+        h.click(h.app->guiTapping, c.lastSong ? "NEXTF" : "QUIT");
+        h.frame();
+        ASSERT_EQ(kt::enabledScreen(h.app), c.screen);
+        ASSERT_TRUE(kt::isPlaying(h.app));
+
+        h.advance(300);
+        ofHeadless::keyPressed(' ');
+        ofHeadless::keyPressed('\t');
+        std::thread([&] { h.app->midiIn.injectMessage({0xB9, 16, 127}); }).join();
+
+        // No tap was taken in this run, so every list is still empty.
+        EXPECT_EQ(h.app->tapping.songs.size(), c.lastSong ? 2u : 0u);
+        for (const tappingEntry& e : h.app->tapping.songs) {
+            EXPECT_TRUE(e.transcription.empty());
+            EXPECT_TRUE(e.transcription2.empty());
+        }
+    }
+}
