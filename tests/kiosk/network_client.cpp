@@ -161,6 +161,28 @@ TEST_F(ClientKiosk, RegistrationReplyWithoutUserIdStartsNoRun) {
     EXPECT_TRUE(errorsVisible());
 }
 
+TEST_F(ClientKiosk, ConnectionResetBeforeTheRequestReconnects) {
+    startClient();
+    server.reset();  // the server's end goes away with a reset
+    rawnet::pause(50);
+    nt::logIn(k, false, "am1");
+    k.frame(3);
+    EXPECT_FALSE(app->serverConnected);
+    EXPECT_TRUE(app->requestToSend);
+    EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
+
+    k.advance(5001);
+    k.frame();
+    EXPECT_TRUE(app->serverConnected);
+    rawnet::Socket again = listener.accept();
+    ASSERT_TRUE(again.valid());
+    k.frame(3);
+    EXPECT_EQ(again.read(SIZE_MAX, 500), frame("0<&>am1<&><&><&>"));
+    ASSERT_TRUE(again.sendAll(frame("3<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(app->tapping.userID, 3);
+}
+
 TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     const int port = rawnet::freePort();
     nt::ServerKioskChild server;
