@@ -52,7 +52,9 @@ copy_demo_data() {
     mkdir -p "$WORK/data"
     cp "$SRC/data/settings.xml" "$SRC/data/description.txt" "$SRC/data/instructions.txt" "$WORK/data/"
     [ -f "$SRC/data/screen.png" ] && cp "$SRC/data/screen.png" "$WORK/data/"
-    cp -r "$SRC/data/GUI" "$WORK/data/GUI"
+    # Fonts, when an installation put its own there (none ship with the demo).
+    mkdir -p "$WORK/data/GUI"
+    if [ -d "$SRC/data/GUI" ]; then cp -r "$SRC/data/GUI/." "$WORK/data/GUI/"; fi
     mkdir -p "$WORK/data/sounds"
     cp "$SRC"/data/sounds/*.wav "$WORK/data/sounds/" || fail "no demo songs in $SRC/data/sounds"
     set_setting tcpPort 0
