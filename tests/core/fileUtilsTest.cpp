@@ -19,7 +19,8 @@ namespace {
 // Every name in the folder, hidden ones too.
 std::vector<std::string> allNames(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -29,11 +30,15 @@ TEST(DataPath, RelativeNamesLiveInTheDataFolder) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"settings.xml", "data/settings.xml"}, {"data/users.xml", "data/users.xml"},
-        {"/abs/x", "/abs/x"},                 {"C:/x", "C:/x"},
-        {"c:\\x", "c:\\x"},                   {"sounds", "data/sounds"},
+        {"settings.xml", "data/settings.xml"},
+        {"data/users.xml", "data/users.xml"},
+        {"/abs/x", "/abs/x"},
+        {"C:/x", "C:/x"},
+        {"c:\\x", "c:\\x"},
+        {"sounds", "data/sounds"},
         {"GUI/NewMedia Fett.ttf", "data/GUI/NewMedia Fett.ttf"},
-        {"datafile.xml", "data/datafile.xml"}, {"./x", "data/./x"},
+        {"datafile.xml", "data/datafile.xml"},
+        {"./x", "data/./x"},
         {"", "data/"},
     };
     for (const auto& c : cases) EXPECT_EQ(ofToDataPath(c.path), c.expected) << "'" << c.path << "'";
@@ -74,7 +79,8 @@ TEST(AbsolutePath, DataFolderRuleThenAbsoluteWithoutTrailingSlash) {
 
 TEST(Directory, ListsVisibleEntriesInByteOrder) {
     kt::TempWorkDir dir;
-    for (const char* name : {"B.wav", "a.wav", "_x.wav", "10.wav", "9.wav", ".hidden.wav", ".DS_Store"}) {
+    for (const char* name :
+         {"B.wav", "a.wav", "_x.wav", "10.wav", "9.wav", ".hidden.wav", ".DS_Store"}) {
         dir.write(std::string("data/sounds/") + name, "x");
     }
     ofDirectory d;
@@ -132,7 +138,8 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNoTemporary) {
     const std::string abs = dir.path() + "/data/scores.xml";
     ASSERT_TRUE(ofWriteFileAtomically(abs, bytes));
     EXPECT_EQ(kt::readFile(abs), bytes);
-    EXPECT_EQ(allNames(dir.path() + "/data"), (std::vector<std::string>{"scores.xml", "users.xml"}));
+    EXPECT_EQ(allNames(dir.path() + "/data"),
+              (std::vector<std::string>{"scores.xml", "users.xml"}));
 
     // A bare name goes into the working directory, not the data folder.
     ASSERT_TRUE(ofWriteFileAtomically("plain.txt", "p"));

@@ -22,8 +22,8 @@ TEST_F(LogLevel, DefaultIsNotice) {
 }
 
 TEST_F(LogLevel, MessagesBelowTheLevelAreDropped) {
-    const ofLogLevel levels[] = {OF_LOG_VERBOSE, OF_LOG_NOTICE, OF_LOG_WARNING,
-                                 OF_LOG_ERROR, OF_LOG_FATAL_ERROR, OF_LOG_SILENT};
+    const ofLogLevel levels[] = {OF_LOG_VERBOSE, OF_LOG_NOTICE,      OF_LOG_WARNING,
+                                 OF_LOG_ERROR,   OF_LOG_FATAL_ERROR, OF_LOG_SILENT};
     for (ofLogLevel threshold : levels) {
         ofSetLogLevel(threshold);
         for (ofLogLevel level : levels) {

@@ -71,7 +71,9 @@ private:
 struct EventRecorder {
     void update(ofEventArgs&) { calls.push_back("event update"); }
     void draw(ofEventArgs&) { calls.push_back("event draw"); }
-    void keyPressed(ofKeyEventArgs& a) { calls.push_back("event keyPressed " + std::to_string(a.key)); }
+    void keyPressed(ofKeyEventArgs& a) {
+        calls.push_back("event keyPressed " + std::to_string(a.key));
+    }
     void keyReleased(ofKeyEventArgs& a) {
         calls.push_back("event keyReleased " + std::to_string(a.key));
     }
@@ -142,20 +144,27 @@ TEST_F(Headless, InputReachesTheApplicationBeforeTheEvents) {
     ofHeadless::mouseDragged(11, 21, 2);
     ofHeadless::mouseReleased(12, 22, 2);
     EXPECT_EQ(take(), (Calls{
-                          "keyPressed 32", "event keyPressed 32",              //
-                          "keyReleased 32", "event keyReleased 32",            //
-                          "keyPressed 356", "event keyPressed 356",            //
-                          "mouseMoved 5,6", "event mouseMoved 5,6 0",          //
-                          "mousePressed 10,20 2", "event mousePressed 10,20 2",  //
-                          "mouseDragged 11,21 2", "event mouseDragged 11,21 2",  //
-                          "mouseReleased 12,22 2", "mouseReleased()",          //
+                          "keyPressed 32",
+                          "event keyPressed 32",  //
+                          "keyReleased 32",
+                          "event keyReleased 32",  //
+                          "keyPressed 356",
+                          "event keyPressed 356",  //
+                          "mouseMoved 5,6",
+                          "event mouseMoved 5,6 0",  //
+                          "mousePressed 10,20 2",
+                          "event mousePressed 10,20 2",  //
+                          "mouseDragged 11,21 2",
+                          "event mouseDragged 11,21 2",  //
+                          "mouseReleased 12,22 2",
+                          "mouseReleased()",  //
                           "event mouseReleased 12,22 2",
                       }));
 
     ofHeadless::click(30, 40);
-    EXPECT_EQ(take(), (Calls{"mousePressed 30,40 0", "event mousePressed 30,40 0",
-                             "mouseReleased 30,40 0", "mouseReleased()",
-                             "event mouseReleased 30,40 0"}));
+    EXPECT_EQ(take(),
+              (Calls{"mousePressed 30,40 0", "event mousePressed 30,40 0", "mouseReleased 30,40 0",
+                     "mouseReleased()", "event mouseReleased 30,40 0"}));
 }
 
 TEST_F(Headless, EscapeIsAnOrdinaryKeyWhenItDoesNotQuit) {

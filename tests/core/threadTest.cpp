@@ -214,7 +214,8 @@ TEST(Thread, DestructorDoesNotWaitForALiveWorker) {
             const auto before = Clock::now();
             delete t;
             const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before)
+                    .count();
             std::printf("deleted in %s\n", ms < 100 ? "time" : "too long");
         },
         10000);

@@ -17,13 +17,27 @@ TEST(ToInt, ReadsTheIntegerAtTheStart) {
         const char* text;
         int expected;
     } cases[] = {
-        {"60", 60},          {" 60 ", 60},     {"\n\t60\n", 60},  {"60fps", 60},
-        {"abc", 0},          {"", 0},          {"-5", -5},        {"+7", 7},
-        {"- 5", 0},          {"12x", 12},      {"x12", 0},        {"3.9", 3},
-        {"0x10", 0},         {"007", 7},       {"-1<&>", -1},     {"13<&>am8<&>", 13},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"60", 60},
+        {" 60 ", 60},
+        {"\n\t60\n", 60},
+        {"60fps", 60},
+        {"abc", 0},
+        {"", 0},
+        {"-5", -5},
+        {"+7", 7},
+        {"- 5", 0},
+        {"12x", 12},
+        {"x12", 0},
+        {"3.9", 3},
+        {"0x10", 0},
+        {"007", 7},
+        {"-1<&>", -1},
+        {"13<&>am8<&>", 13},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
         // An overflowing read saturates instead of wrapping round.
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(ofToInt(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -33,14 +47,28 @@ TEST(ToDouble, ReadsTheDecimalRealAtTheStart) {
         const char* text;
         double expected;
     } cases[] = {
-        {"0.734512", 0.734512}, {"12abc", 12.0},   {"abc", 0.0},      {"", 0.0},
-        {"  1e-5", 1e-5},       {"1e", 1.0},       {"1e+", 1.0},      {".5", 0.5},
-        {"5.", 5.0},            {".", 0.0},        {"-", 0.0},        {"-2.5e+3x", -2500.0},
-        {"+3", 3.0},            {"\n0.25\n", 0.25}, {"1,5", 1.0},
+        {"0.734512", 0.734512},
+        {"12abc", 12.0},
+        {"abc", 0.0},
+        {"", 0.0},
+        {"  1e-5", 1e-5},
+        {"1e", 1.0},
+        {"1e+", 1.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {".", 0.0},
+        {"-", 0.0},
+        {"-2.5e+3x", -2500.0},
+        {"+3", 3.0},
+        {"\n0.25\n", 0.25},
+        {"1,5", 1.0},
         // Only decimal notation is a number, as for a stream read.
-        {"inf", 0.0},           {"nan", 0.0},      {"0x1p3", 0.0},
+        {"inf", 0.0},
+        {"nan", 0.0},
+        {"0x1p3", 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ofToDouble(c.text), c.expected) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ofToDouble(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(ToFloat, GivesTheSinglePrecisionValue) {
@@ -57,11 +85,21 @@ TEST(RealToString, SixSignificantDigitsAndAThreeDigitExponent) {
         double value;
         const char* expected;
     } cases[] = {
-        {1e-5, "1e-005"},        {2e6, "2e+006"},         {1234567.0, "1.23457e+006"},
-        {0.85, "0.85"},          {12.3456789, "12.3457"}, {0.0, "0"},
-        {-0.555, "-0.555"},      {0.5, "0.5"},            {100000.0, "100000"},
-        {1e6, "1e+006"},         {0.0001, "0.0001"},      {0.00012345678, "0.000123457"},
-        {-3e-7, "-3e-007"},      {1e100, "1e+100"},       {1.5e-300, "1.5e-300"},
+        {1e-5, "1e-005"},
+        {2e6, "2e+006"},
+        {1234567.0, "1.23457e+006"},
+        {0.85, "0.85"},
+        {12.3456789, "12.3457"},
+        {0.0, "0"},
+        {-0.555, "-0.555"},
+        {0.5, "0.5"},
+        {100000.0, "100000"},
+        {1e6, "1e+006"},
+        {0.0001, "0.0001"},
+        {0.00012345678, "0.000123457"},
+        {-3e-7, "-3e-007"},
+        {1e100, "1e+100"},
+        {1.5e-300, "1.5e-300"},
         {42.0, "42"},
     };
     for (const auto& c : cases) EXPECT_EQ(ofRealToString(c.value), c.expected) << c.value;
@@ -82,7 +120,8 @@ TEST(SplitString, KeepsEveryPieceAndTrimsNothing) {
         std::vector<std::string> expected;
     } cases[] = {
         {"1<&>am<&>", "<&>", {"1", "am", ""}},
-        {"1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>", "<&>",
+        {"1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>",
+         "<&>",
          {"1", "am", "anna maria", "2014-03-07-09-05-02-046", ""}},
         {"hello", "<&>", {"hello"}},
         {"", "<&>", {""}},

@@ -3,8 +3,8 @@
 // (characters as such, special keys + 256), the order of a click, the frame
 // pacing and that Escape quits through the exit handler. Skipped when Xvfb
 // or xdotool is not installed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,8 +54,8 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -154,10 +154,10 @@ TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
     ASSERT_GE(lines.size(), 11u) << r.out;
     EXPECT_EQ(lines[0], "setup 640x480");
     const std::vector<std::string> input(lines.begin() + 1, lines.begin() + 9);
-    EXPECT_EQ(input, (std::vector<std::string>{"press 100 120 0", "release 100 120 0", "release",
-                                               "key 97", "key " + std::to_string(OF_KEY_LEFT),
-                                               "key " + std::to_string(OF_KEY_F1), "key 32",
-                                               "key 13"}))
+    EXPECT_EQ(input,
+              (std::vector<std::string>{"press 100 120 0", "release 100 120 0", "release", "key 97",
+                                        "key " + std::to_string(OF_KEY_LEFT),
+                                        "key " + std::to_string(OF_KEY_F1), "key 32", "key 13"}))
         << r.out;
     const std::string exitLine = lines[9];
     ASSERT_EQ(exitLine.rfind("exit fps ", 0), 0u) << r.out;

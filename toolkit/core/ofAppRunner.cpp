@@ -5,6 +5,8 @@
 //
 // All state here is trivially destructible on purpose: the exit handler runs
 // inside the C library's exit, while static objects are being destroyed.
+#include "ofAppRunner.h"
+
 #include <time.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <cstdlib>
 
 #include "ofAppInternal.h"
-#include "ofAppRunner.h"
 #include "ofEvents.h"
 #include "ofLog.h"
 #include "ofUtils.h"

@@ -26,12 +26,18 @@ ofLogLevel ofGetLogLevel() { return static_cast<ofLogLevel>(currentLevel.load())
 
 const char* ofGetLogLevelName(ofLogLevel level) {
     switch (level) {
-        case OF_LOG_VERBOSE: return "OF_LOG_VERBOSE";
-        case OF_LOG_NOTICE: return "OF_LOG_NOTICE";
-        case OF_LOG_WARNING: return "OF_LOG_WARNING";
-        case OF_LOG_ERROR: return "OF_LOG_ERROR";
-        case OF_LOG_FATAL_ERROR: return "OF_LOG_FATAL_ERROR";
-        case OF_LOG_SILENT: return "OF_LOG_SILENT";
+        case OF_LOG_VERBOSE:
+            return "OF_LOG_VERBOSE";
+        case OF_LOG_NOTICE:
+            return "OF_LOG_NOTICE";
+        case OF_LOG_WARNING:
+            return "OF_LOG_WARNING";
+        case OF_LOG_ERROR:
+            return "OF_LOG_ERROR";
+        case OF_LOG_FATAL_ERROR:
+            return "OF_LOG_FATAL_ERROR";
+        case OF_LOG_SILENT:
+            return "OF_LOG_SILENT";
     }
     return "OF_LOG_UNKNOWN";
 }

@@ -42,7 +42,9 @@ inline std::string ofToString<float>(const float& value) {
 }
 
 // Splits at every occurrence of the delimiter, keeping empty pieces and
-// trimming nothing ("a<&>b<&>" with "<&>" gives "a", "b", "").
+// trimming nothing ("a<&>b<&>" with "<&>" gives "a", "b", ""). n delimiters
+// give n + 1 pieces, so an empty source gives one empty piece; an empty
+// delimiter gives the whole source as the one piece.
 std::vector<std::string> ofSplitString(const std::string& source, const std::string& delimiter);
 std::string ofJoinString(const std::vector<std::string>& pieces, const std::string& delimiter);
 // A to Z become a to z; every other byte stays.
