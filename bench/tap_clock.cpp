@@ -9,7 +9,9 @@
 // delivery path with midiChannel and midiNote 0, so each one is a tap), and
 // compares the recorded tap with the true position. The counters report the
 // error in ms (median, 99th percentile, largest); a tap is whole
-// milliseconds, so up to 1 ms of it is the rounding of the file format.
+// milliseconds, so up to 1 ms of it is the cut to whole ms that the file
+// format asks for. err_vs_whole_ms_max compares with the true position cut
+// the same way: what the clock path itself adds.
 // The time per iteration is the cost of one tap through the kiosk's handler.
 //
 // LoadFourMinuteSong: decoding a 4-minute 44.1 kHz mono WAV into memory, as
@@ -23,7 +25,7 @@
 #include <random>
 #include <vector>
 
-#include "kioskHarness.h"
+#include "../tests/kiosk/kioskHarness.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ constexpr int kSongMs = 120000;
 
 struct Errors {
     std::vector<double> values;
+    double wholeMsMax = 0;  // against the true position cut to whole ms
     void report(benchmark::State& state) {
         if (values.empty()) return;
         std::vector<double> a = values;
@@ -40,6 +43,7 @@ struct Errors {
         state.counters["err_median_ms"] = at(0.5);
         state.counters["err_p99_ms"] = at(0.99);
         state.counters["err_max_ms"] = a.back();
+        state.counters["err_vs_whole_ms_max"] = wholeMsMax;
         state.counters["taps"] = static_cast<double>(a.size());
     }
 };
@@ -63,8 +67,11 @@ public:
         h.click(h.app->guiInstructions, "START");
         restart();
     }
-    // Starts the song again; the true position counts from here.
+    // Lets the song end and starts it again; the true position counts from
+    // the frame that starts it.
     void restart() {
+        h.advance(kSongMs);
+        h.frame();
         h.click(h.app->guiTapping, "PLAYF");
         h.frame();
         startUs = ofGetElapsedTimeMicros();
@@ -106,6 +113,7 @@ void measureTaps(benchmark::State& state, bool midiTaps, Tap tap) {
             break;
         }
         errors.values.push_back(recorded - truth);
+        errors.wholeMsMax = std::max(errors.wholeMsMax, std::fabs(recorded - std::floor(truth)));
         state.ResumeTiming();
     }
     errors.report(state);
