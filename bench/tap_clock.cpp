@@ -39,7 +39,9 @@ struct Errors {
         std::vector<double> a = values;
         for (double& v : a) v = std::fabs(v);
         std::sort(a.begin(), a.end());
-        auto at = [&](double q) { return a[std::min(a.size() - 1, static_cast<size_t>(q * a.size()))]; };
+        auto at = [&](double q) {
+            return a[std::min(a.size() - 1, static_cast<size_t>(q * a.size()))];
+        };
         state.counters["err_median_ms"] = at(0.5);
         state.counters["err_p99_ms"] = at(0.99);
         state.counters["err_max_ms"] = a.back();
@@ -126,7 +128,8 @@ BENCHMARK(KeyTap);
 
 void MidiTap(benchmark::State& state) {
     const std::vector<unsigned char> controlChange{0xB9, 16, 127};
-    measureTaps(state, true, [&](PlayingKiosk& k) { k.h.app->midiIn.injectMessage(controlChange); });
+    measureTaps(state, true,
+                [&](PlayingKiosk& k) { k.h.app->midiIn.injectMessage(controlChange); });
 }
 BENCHMARK(MidiTap);
 

@@ -47,7 +47,8 @@ void testApp::newMidiMessage(ofxMidiMessage& message) {
             pendingMidiTapMs = player.getPositionMS();
         } else {
             const int position = player.getPositionMS();
-            if (tappingEntry* entry = currentEntry(tapping)) entry->transcription.push_back(position);
+            if (tappingEntry* entry = currentEntry(tapping))
+                entry->transcription.push_back(position);
             return;
         }
     }

@@ -46,7 +46,9 @@ inline void toFirstSong(KioskHarness& h, int numericId = 1, const std::string& u
 
 inline int songElements(const std::string& xml) {
     int n = 0;
-    for (size_t at = xml.find("<song songID="); at != std::string::npos; at = xml.find("<song songID=", at + 1)) ++n;
+    for (size_t at = xml.find("<song songID="); at != std::string::npos;
+         at = xml.find("<song songID=", at + 1))
+        ++n;
     return n;
 }
 

@@ -28,7 +28,8 @@ TEST(RunThroughTheScreens, RegisterTapQuitAndResume) {
     const std::string userId = h.app->tapping.fileStem;
     const int numericId = h.app->tapping.userID;
     ASSERT_FALSE(userId.empty());
-    EXPECT_EQ(h.label(h.app->guiInstructions, "ID"), "PLEASE REMEMBER YOUR USER ID: " + userId + " ");
+    EXPECT_EQ(h.label(h.app->guiInstructions, "ID"),
+              "PLEASE REMEMBER YOUR USER ID: " + userId + " ");
     std::vector<int> order;
     for (const auto& e : h.app->tapping.songs) order.push_back(e.songID);
 

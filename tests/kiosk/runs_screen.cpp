@@ -54,7 +54,8 @@ std::string fileState(kt::KioskHarness& h, const std::string& stem) {
 }
 
 // Checks "key=value" pairs against the kiosk; see the keys below.
-void expectState(kt::KioskHarness& h, const std::string& expected, const std::string& stem = "ab1") {
+void expectState(kt::KioskHarness& h, const std::string& expected,
+                 const std::string& stem = "ab1") {
     testApp* app = h.app;
     std::istringstream in(expected);
     std::string item;
@@ -66,25 +67,36 @@ void expectState(kt::KioskHarness& h, const std::string& expected, const std::st
             if (c == '_') c = ' ';
         const int n = std::atoi(value.c_str());
         SCOPED_TRACE(item);
-        if (key == "screen") EXPECT_EQ(kt::enabledScreen(app), value);
-        else if (key == "song") EXPECT_EQ(app->tapping.currentSong, n);
-        else if (key == "entries") EXPECT_EQ(static_cast<int>(app->tapping.songs.size()), n);
-        else if (key == "plays") EXPECT_EQ(app->playsOfCurrentSong, n);
-        else if (key == "playing") EXPECT_EQ(kt::isPlaying(app), n != 0);
+        if (key == "screen")
+            EXPECT_EQ(kt::enabledScreen(app), value);
+        else if (key == "song")
+            EXPECT_EQ(app->tapping.currentSong, n);
+        else if (key == "entries")
+            EXPECT_EQ(static_cast<int>(app->tapping.songs.size()), n);
+        else if (key == "plays")
+            EXPECT_EQ(app->playsOfCurrentSong, n);
+        else if (key == "playing")
+            EXPECT_EQ(kt::isPlaying(app), n != 0);
         else if (key.rfind("try", 0) == 0) {
             const int pos = std::atoi(key.c_str() + 3);
             ASSERT_LT(pos, static_cast<int>(app->tapping.songs.size()));
             EXPECT_EQ(app->tapping.songs[pos].tryNo, n);
-        } else if (key.rfind("taps", 0) == 0) EXPECT_EQ(kt::tapCount(app, std::atoi(key.c_str() + 4)), n);
-        else if (key.rfind("second", 0) == 0) EXPECT_EQ(kt::tapCount(app, std::atoi(key.c_str() + 6), true), n);
-        else if (key == "label") EXPECT_EQ(h.label(app->guiTapping, "PLAY AGAIN"), value);
-        else if (key == "songText") EXPECT_EQ(h.label(app->guiTapping, "SONG ID"), "SONG ID: " + value);
+        } else if (key.rfind("taps", 0) == 0)
+            EXPECT_EQ(kt::tapCount(app, std::atoi(key.c_str() + 4)), n);
+        else if (key.rfind("second", 0) == 0)
+            EXPECT_EQ(kt::tapCount(app, std::atoi(key.c_str() + 6), true), n);
+        else if (key == "label")
+            EXPECT_EQ(h.label(app->guiTapping, "PLAY AGAIN"), value);
+        else if (key == "songText")
+            EXPECT_EQ(h.label(app->guiTapping, "SONG ID"), "SONG ID: " + value);
         else if (key == "dial") {
             auto* dial = h.as<ofxUIRotarySlider>(app->guiTapping, "%");
             ASSERT_NE(dial, nullptr);
             EXPECT_NEAR(dial->getScaledValue(), n, 0.01);
-        } else if (key == "file") EXPECT_EQ(fileState(h, stem), value);
-        else if (key == "tapInstr") EXPECT_EQ(app->showTapInstructions, n != 0);
+        } else if (key == "file")
+            EXPECT_EQ(fileState(h, stem), value);
+        else if (key == "tapInstr")
+            EXPECT_EQ(app->showTapInstructions, n != 0);
         else if (key == "loginReset") {
             // the log-in screen is ready for the next participant
             EXPECT_TRUE(app->isNewUser);
@@ -102,7 +114,8 @@ void expectState(kt::KioskHarness& h, const std::string& expected, const std::st
                 ASSERT_NE(button, nullptr);
                 EXPECT_FALSE(button->getValue()) << b;
             }
-        } else ADD_FAILURE() << "unknown key " << key;
+        } else
+            ADD_FAILURE() << "unknown key " << key;
     }
 }
 
@@ -115,44 +128,87 @@ struct RunCase {
 
 TEST(RunsOnTheTappingScreen, PressesAndTheirEffects) {
     const RunCase cases[] = {
-        {"PLAYF is accepted at once but the song starts in the next frame", {}, "PLAYF",
+        {"PLAYF is accepted at once but the song starts in the next frame",
+         {},
+         "PLAYF",
          "playing=0 plays=1 try0=1 label=PLAY"},
-        {"the frame after PLAYF plays the song", {}, "PLAYF f", "playing=1 plays=1 try0=1 label=PLAY dial=0"},
-        {"PLAYF while playing is neither acted on nor counted", {}, "play mid PLAYF f",
+        {"the frame after PLAYF plays the song",
+         {},
+         "PLAYF f",
+         "playing=1 plays=1 try0=1 label=PLAY dial=0"},
+        {"PLAYF while playing is neither acted on nor counted",
+         {},
+         "play mid PLAYF f",
          "playing=1 plays=1 try0=1"},
-        {"a played song offers PLAY AGAIN and shows a full dial", {}, "play sp mid end",
+        {"a played song offers PLAY AGAIN and shows a full dial",
+         {},
+         "play sp mid end",
          "playing=0 plays=1 taps0=1 label=PLAY_AGAIN dial=100"},
-        {"the second play discards the taps of the first", {}, "play sp tab end play",
+        {"the second play discards the taps of the first",
+         {},
+         "play sp tab end play",
          "playing=1 plays=2 try0=2 taps0=0 second0=0 label=PLAY_AGAIN"},
-        {"beyond noPlays a press counts but starts nothing", {}, "play end play end PLAYF f",
+        {"beyond noPlays a press counts but starts nothing",
+         {},
+         "play end play end PLAYF f",
          "playing=0 plays=3 try0=2"},
-        {"noPlays 0: the press starts nothing but counts", {{"noPlays", "0"}}, "PLAYF f",
+        {"noPlays 0: the press starts nothing but counts",
+         {{"noPlays", "0"}},
+         "PLAYF f",
          "playing=0 plays=1 try0=0 label=PLAY_AGAIN dial=0"},
-        {"noPlays 0: NEXTF then saves the song with empty lists", {{"noPlays", "0"}}, "PLAYF f NEXTF f",
+        {"noPlays 0: NEXTF then saves the song with empty lists",
+         {{"noPlays", "0"}},
+         "PLAYF f NEXTF f",
          "screen=tapping song=1 plays=0 try0=0 taps0=0 file=1:0 label=PLAY songText=2"},
-        {"NEXTF before any PLAYF does nothing", {}, "NEXTF f", "screen=tapping song=0 file=none songText=1"},
+        {"NEXTF before any PLAYF does nothing",
+         {},
+         "NEXTF f",
+         "screen=tapping song=0 file=none songText=1"},
         {"NEXTF while playing does nothing", {}, "play NEXTF f", "song=0 playing=1 file=none"},
-        {"NEXTF after a play saves and moves on", {}, "play sp sp end NEXTF f",
+        {"NEXTF after a play saves and moves on",
+         {},
+         "play sp sp end NEXTF f",
          "screen=tapping song=1 plays=0 taps0=2 file=1:0 label=PLAY songText=2 dial=0"},
-        {"NEXTF after the last song ends the run", {}, "play end NEXTF play end NEXTF play sp end NEXTF f",
+        {"NEXTF after the last song ends the run",
+         {},
+         "play end NEXTF play end NEXTF play sp end NEXTF f",
          "screen=thanks song=3 file=3:3 label=PLAY plays=0 released=1"},
-        {"QUIT, minTaps 1, no tap: the run is discarded", {}, "play QUIT f",
+        {"QUIT, minTaps 1, no tap: the run is discarded",
+         {},
+         "play QUIT f",
          "screen=login song=-1 entries=0 playing=0 plays=0 file=none loginReset=1"},
-        {"QUIT, minTaps 1, one tap: saved, the run ends", {}, "play sp QUIT f",
+        {"QUIT, minTaps 1, one tap: saved, the run ends",
+         {},
+         "play sp QUIT f",
          "screen=thanks song=0 entries=3 playing=0 file=1:0 label=PLAY released=1"},
-        {"QUIT, minTaps 0, no tap: the run ends, nothing written", {{"minTaps", "0"}}, "QUIT f",
+        {"QUIT, minTaps 0, no tap: the run ends, nothing written",
+         {{"minTaps", "0"}},
+         "QUIT f",
          "screen=thanks song=-1 file=none"},
-        {"QUIT, minTaps 3, second song tapped: discarded, the file stays", {{"minTaps", "3"}},
-         "play sp end NEXTF play sp QUIT f", "screen=login song=-1 entries=0 file=2:1 loginReset=1"},
-        {"QUIT, minTaps 2, second song tapped: the run ends", {{"minTaps", "2"}},
-         "play sp end NEXTF play sp QUIT f", "screen=thanks song=1 file=2:1"},
-        {"QUIT with taps only in the second list: discarded", {}, "play tab tab QUIT f",
+        {"QUIT, minTaps 3, second song tapped: discarded, the file stays",
+         {{"minTaps", "3"}},
+         "play sp end NEXTF play sp QUIT f",
+         "screen=login song=-1 entries=0 file=2:1 loginReset=1"},
+        {"QUIT, minTaps 2, second song tapped: the run ends",
+         {{"minTaps", "2"}},
+         "play sp end NEXTF play sp QUIT f",
+         "screen=thanks song=1 file=2:1"},
+        {"QUIT with taps only in the second list: discarded",
+         {},
+         "play tab tab QUIT f",
          "screen=login song=-1 file=none"},
-        {"QUIT on the second song with only second-list taps counts one song", {},
-         "play sp end NEXTF play tab QUIT f", "screen=thanks song=0 file=1:0"},
-        {"QUIT is hidden without canQuit", {{"canQuit", "0"}}, "play sp QUIT f",
+        {"QUIT on the second song with only second-list taps counts one song",
+         {},
+         "play sp end NEXTF play tab QUIT f",
+         "screen=thanks song=0 file=1:0"},
+        {"QUIT is hidden without canQuit",
+         {{"canQuit", "0"}},
+         "play sp QUIT f",
          "screen=tapping song=0 playing=1 file=none"},
-        {"INSTRUCTIONS shows the instructions text", {}, "INSTRUCTIONS", "tapInstr=1 screen=tapping"},
+        {"INSTRUCTIONS shows the instructions text",
+         {},
+         "INSTRUCTIONS",
+         "tapInstr=1 screen=tapping"},
         {"INSTRUCTIONS again hides it", {}, "INSTRUCTIONS INSTRUCTIONS", "tapInstr=0"},
     };
     for (const RunCase& c : cases) {
@@ -285,8 +341,9 @@ TEST(RunsOnTheTappingScreen, ReturningParticipantResumesWithTheComputedOrder) {
     EXPECT_EQ(kt::enabledScreen(h.app), "thanks");
     const std::string xml = h.dir.read("data/cd2.xml");
     EXPECT_NE(xml.find("<songIndexes>0 2 1 </songIndexes>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<song songID=\"1\" tryNo=\"1\">\n        <fileName>sounds/song1.wav</fileName>"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find("<song songID=\"1\" tryNo=\"1\">\n        <fileName>sounds/song1.wav</fileName>"),
+        std::string::npos)
         << xml;
     EXPECT_EQ(kt::songElements(xml), 3);
 }
@@ -307,6 +364,24 @@ TEST(RunsOnTheTappingScreen, ReturningParticipantWithEverySongDoneGoesToThanks) 
     EXPECT_FALSE(h.app->loginRequested);
     EXPECT_EQ(h.label(h.app->guiThanks, "ID"), "PLEASE REMEMBER YOUR USER ID: ef3 ");
     EXPECT_FALSE(h.app->showLoginHelp || h.app->showDescription || h.app->showHighScores);
+}
+
+}  // namespace
+
+namespace {
+
+// A tapping file that cannot be written (here a folder stands in its place)
+// is not noticed: the run goes on as if it had been saved.
+TEST(RunsOnTheTappingScreen, SaveThatCannotWriteDoesNotStopTheRun) {
+    kt::KioskHarness h;
+    h.prepare(2, kSongMs);
+    h.start();
+    h.dir.mkdir("data/ab1.xml");
+    kt::toFirstSong(h);
+    run(h, "play sp end NEXTF f");
+    expectState(h, "screen=tapping song=1 songText=2");
+    run(h, "play sp end NEXTF f");
+    expectState(h, "screen=thanks song=2");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST(SoundsFolder, ListingGivesTheSongIndicesInByteOrder) {
     h.prepare();
     h.start();
     EXPECT_EQ(h.app->numSounds, 4);
-    EXPECT_EQ(h.app->soundPaths,
-              (std::vector<std::string>{"sounds/B.wav", "sounds/_x.wav", "sounds/a.wav", "sounds/b.wav"}));
+    EXPECT_EQ(h.app->soundPaths, (std::vector<std::string>{"sounds/B.wav", "sounds/_x.wav",
+                                                           "sounds/a.wav", "sounds/b.wav"}));
 }
 
 TEST(SoundsFolder, FewerThanTwoSongsStopTheKioskAtSetUp) {
@@ -84,9 +84,10 @@ TEST(SoundsFolder, FileThatIsNotASongFailsToLoadAndCanBePassed) {
         h.frame();
         EXPECT_EQ(h.app->tapping.currentSong, 1);
         const std::string xml = h.dir.read("data/gh1.xml");
-        EXPECT_NE(xml.find(std::string("<song songID=\"0\" tryNo=\"0\">\n        <fileName>sounds/") + c.name +
-                           "</fileName>\n        <transcription></transcription>\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            xml.find(std::string("<song songID=\"0\" tryNo=\"0\">\n        <fileName>sounds/") +
+                     c.name + "</fileName>\n        <transcription></transcription>\n"),
+            std::string::npos)
             << xml;
 
         // The next song is a real one and plays.

@@ -20,7 +20,8 @@ protected:
     void fiveSongRun(int userId, const std::string& stem) {
         app->numSounds = 5;
         app->soundPaths.clear();
-        for (int i = 0; i < 5; ++i) app->soundPaths.push_back("sounds/song" + std::to_string(i) + ".wav");
+        for (int i = 0; i < 5; ++i)
+            app->soundPaths.push_back("sounds/song" + std::to_string(i) + ".wav");
         app->tapping.userID = userId;
         app->tapping.fileStem = stem;
         app->tapping.currentSong = 0;
@@ -69,11 +70,13 @@ TEST_F(TappingFile, SavesExactlyTheSongsDoneSoFar) {
         app->saveTapping(app->tappingFilePath());
         const std::string xml = dir.read("data/cd1.xml");
         EXPECT_EQ(countOf(xml, "<song songID="), c.songElements);
-        EXPECT_NE(xml.find("currentSound=\"" + std::to_string(c.currentSong) + "\""), std::string::npos);
+        EXPECT_NE(xml.find("currentSound=\"" + std::to_string(c.currentSong) + "\""),
+                  std::string::npos);
         EXPECT_NE(xml.find("<songIndexes>0 1 2 3 4 </songIndexes>"), std::string::npos);
         // The last saved song carries its own taps.
         if (c.songElements > 0) {
-            EXPECT_NE(xml.find("<transcription>" + std::to_string(100 * c.songElements) + " </transcription>"),
+            EXPECT_NE(xml.find("<transcription>" + std::to_string(100 * c.songElements) +
+                               " </transcription>"),
                       std::string::npos);
         }
     }
@@ -85,10 +88,13 @@ TEST_F(TappingFile, SongWithoutTapsAndOddFileNamesStayWellFormed) {
     app->tapping.songs[0].tryNo = 1;
     app->saveTapping(app->tappingFilePath());
     const std::string xml = dir.read("data/ef1.xml");
-    EXPECT_NE(xml.find("        <transcription></transcription>\n        <transcription2></transcription2>\n"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find(
+            "        <transcription></transcription>\n        <transcription2></transcription2>\n"),
+        std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<fileName>sounds/R&amp;B &lt;live&gt;.wav</fileName>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<fileName>sounds/R&amp;B &lt;live&gt;.wav</fileName>"), std::string::npos)
+        << xml;
 }
 
 TEST_F(TappingFile, FileNamesComeFromTheUserIdMapping) {
@@ -129,7 +135,8 @@ std::string song(const std::string& attrs, const std::string& t1, const std::str
 }
 std::string songs(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += song(" songID=\"4\" tryNo=\"2\"", std::to_string(1000 + i), "");
+    for (int i = 0; i < n; ++i)
+        s += song(" songID=\"4\" tryNo=\"2\"", std::to_string(1000 + i), "");
     return s;
 }
 
@@ -144,36 +151,123 @@ TEST_F(TappingFile, ReaderRules) {
         int songID0, tryNo0;
         std::vector<int> t1, t2;
     };
-    const std::string open = "<tapping userID=\"7\" currentSound=\"0\"><songIndexes>4 3 2 1 0 </songIndexes>";
+    const std::string open =
+        "<tapping userID=\"7\" currentSound=\"0\"><songIndexes>4 3 2 1 0 </songIndexes>";
     const Case cases[] = {
         {"no file", false, "", 7, 0, 0, 0, {}, {}},
         {"not well-formed", true, "<tapping userID=\"7\"><song", 7, 0, 0, 0, {}, {}},
-        {"no tapping element", true, "<run userID=\"7\">" + songs(2) + "</run>", 7, 0, 0, 0, {}, {}},
+        {"no tapping element",
+         true,
+         "<run userID=\"7\">" + songs(2) + "</run>",
+         7,
+         0,
+         0,
+         0,
+         {},
+         {}},
         {"another numeric id", true, open + songs(2) + "</tapping>", 8, 0, 0, 0, {}, {}},
-        {"no userID, participant 5", true, "<tapping>" + songs(2) + "</tapping>", 5, 0, 0, 0, {}, {}},
-        {"no userID, participant 0", true, "<tapping>" + songs(2) + "</tapping>", 0, 2, 4, 2, {1000}, {}},
-        {"userID with trailing letters", true, "<tapping userID=\"7abc\">" + songs(1) + "</tapping>", 7, 1, 4,
-         2, {1000}, {}},
+        {"no userID, participant 5",
+         true,
+         "<tapping>" + songs(2) + "</tapping>",
+         5,
+         0,
+         0,
+         0,
+         {},
+         {}},
+        {"no userID, participant 0",
+         true,
+         "<tapping>" + songs(2) + "</tapping>",
+         0,
+         2,
+         4,
+         2,
+         {1000},
+         {}},
+        {"userID with trailing letters",
+         true,
+         "<tapping userID=\"7abc\">" + songs(1) + "</tapping>",
+         7,
+         1,
+         4,
+         2,
+         {1000},
+         {}},
         {"three songs of five", true, open + songs(3) + "</tapping>", 7, 3, 4, 2, {1000}, {}},
         {"seven songs of five", true, open + songs(7) + "</tapping>", 7, 5, 4, 2, {1000}, {}},
         {"no songs", true, open + "</tapping>", 7, 0, 0, 0, {}, {}},
-        {"comma ends the list", true, open + song(" songID=\"1\" tryNo=\"1\"", "1200,1730", "5") + "</tapping>",
-         7, 1, 1, 1, {1200}, {5}},
-        {"point ends the list", true, open + song(" songID=\"1\" tryNo=\"1\"", "12.5 13", "") + "</tapping>", 7,
-         1, 1, 1, {12}, {}},
-        {"white space is condensed", true,
-         open + song(" songID=\"1\" tryNo=\"1\"", " \n\t1200 \n 1730\t", "-40 +8 ") + "</tapping>", 7, 1, 1, 1,
-         {1200, 1730}, {-40, 8}},
-        {"missing attributes", true, open + song("", "10", "20") + song("", "", "") + "</tapping>", 7, 2, 0, 1,
-         {10}, {20}},
-        {"attributes that are not numbers", true, open + song(" songID=\"x\" tryNo=\"\"", "", "") + "</tapping>",
-         7, 1, 0, 1, {}, {}},
-        {"attributes with trailing letters", true, open + song(" songID=\"3rd\" tryNo=\"2x\"", "", "") + "</tapping>",
-         7, 1, 3, 2, {}, {}},
-        {"no transcription elements", true,
-         open + "<song songID=\"2\" tryNo=\"1\"><fileName>a</fileName></song></tapping>", 7, 1, 2, 1, {}, {}},
-        {"list that starts with a letter", true, open + song(" songID=\"1\" tryNo=\"1\"", "x 5", "") + "</tapping>",
-         7, 1, 1, 1, {}, {}},
+        {"comma ends the list",
+         true,
+         open + song(" songID=\"1\" tryNo=\"1\"", "1200,1730", "5") + "</tapping>",
+         7,
+         1,
+         1,
+         1,
+         {1200},
+         {5}},
+        {"point ends the list",
+         true,
+         open + song(" songID=\"1\" tryNo=\"1\"", "12.5 13", "") + "</tapping>",
+         7,
+         1,
+         1,
+         1,
+         {12},
+         {}},
+        {"white space is condensed",
+         true,
+         open + song(" songID=\"1\" tryNo=\"1\"", " \n\t1200 \n 1730\t", "-40 +8 ") + "</tapping>",
+         7,
+         1,
+         1,
+         1,
+         {1200, 1730},
+         {-40, 8}},
+        {"missing attributes",
+         true,
+         open + song("", "10", "20") + song("", "", "") + "</tapping>",
+         7,
+         2,
+         0,
+         1,
+         {10},
+         {20}},
+        {"attributes that are not numbers",
+         true,
+         open + song(" songID=\"x\" tryNo=\"\"", "", "") + "</tapping>",
+         7,
+         1,
+         0,
+         1,
+         {},
+         {}},
+        {"attributes with trailing letters",
+         true,
+         open + song(" songID=\"3rd\" tryNo=\"2x\"", "", "") + "</tapping>",
+         7,
+         1,
+         3,
+         2,
+         {},
+         {}},
+        {"no transcription elements",
+         true,
+         open + "<song songID=\"2\" tryNo=\"1\"><fileName>a</fileName></song></tapping>",
+         7,
+         1,
+         2,
+         1,
+         {},
+         {}},
+        {"list that starts with a letter",
+         true,
+         open + song(" songID=\"1\" tryNo=\"1\"", "x 5", "") + "</tapping>",
+         7,
+         1,
+         1,
+         1,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,8 +294,8 @@ TEST_F(TappingFile, ReaderRules) {
 
 TEST_F(TappingFile, SecondSongElementsTakeTheirOwnPositionDefaults) {
     // A missing songID means "this position", so the second element gets 1.
-    dir.write("data/p2.xml", "<tapping userID=\"4\">" + song(" songID=\"3\"", "1", "") + song("", "2 3", "") +
-                                 "</tapping>");
+    dir.write("data/p2.xml", "<tapping userID=\"4\">" + song(" songID=\"3\"", "1", "") +
+                                 song("", "2 3", "") + "</tapping>");
     fiveSongRun(4, "p2");
     app->loadTapping(app->tappingFilePath());
     ASSERT_EQ(app->tapping.currentSong, 2);

@@ -67,7 +67,8 @@ TEST(ExitWhileTapping, TheCurrentSongIsKeptOnlyWithTwoFirstSourceTaps) {
         ASSERT_TRUE(exists);
         const std::string xml = h.dir.read("data/ex1.xml");
         const std::string elements = std::to_string(kt::songElements(xml));
-        EXPECT_EQ(elements + ":" + std::string(1, xml[xml.find("currentSound=\"") + 14]), c.file) << xml;
+        EXPECT_EQ(elements + ":" + std::string(1, xml[xml.find("currentSound=\"") + 14]), c.file)
+            << xml;
         // The last <transcription> holds the kept taps.
         const size_t at = xml.rfind("<transcription>");
         std::istringstream taps(xml.substr(at + 15, xml.find('<', at + 1) - at - 15));

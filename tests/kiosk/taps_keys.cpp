@@ -26,7 +26,13 @@ TEST(KeyboardTaps, KeysSwitchesAndPlayerState) {
         {"TAB switched off", true, false, Playing, '\t', {}, {}},
         {"TAB alone switched on", false, true, Playing, '\t', {}, {700}},
         {"SPACE before the first PLAYF", true, true, Before, ' ', {}, {}},
-        {"SPACE after PLAYF, before the frame that starts the song", true, true, Requested, ' ', {}, {}},
+        {"SPACE after PLAYF, before the frame that starts the song",
+         true,
+         true,
+         Requested,
+         ' ',
+         {},
+         {}},
         {"SPACE after the song's end", true, true, Ended, ' ', {}, {}},
         {"special key with low byte 32", true, true, Playing, 256 + 32, {}, {}},
         {"special key with low byte 9", true, true, Playing, 256 + 9, {}, {}},
@@ -57,7 +63,8 @@ TEST(KeyboardTaps, KeysSwitchesAndPlayerState) {
         ASSERT_EQ(e.transcription2.size(), c.second.size());
         // The tap is the player's position when the key is handled.
         for (size_t i = 0; i < c.first.size(); ++i) EXPECT_NEAR(e.transcription[i], c.first[i], 1);
-        for (size_t i = 0; i < c.second.size(); ++i) EXPECT_NEAR(e.transcription2[i], c.second[i], 1);
+        for (size_t i = 0; i < c.second.size(); ++i)
+            EXPECT_NEAR(e.transcription2[i], c.second[i], 1);
     }
 }
 
