@@ -23,26 +23,25 @@ fail() {
     exit 1
 }
 
-# start_xvfb WIDTHxHEIGHT: a display number that no other server holds.
+# start_xvfb WIDTHxHEIGHT: Xvfb picks a display that no other server holds
+# and tells its number, so tests running side by side never share one.
 start_xvfb() {
-    local size="$1" d
-    for d in $(seq 120 400); do
-        [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ] && continue
-        Xvfb ":$d" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.txt" 2>&1 &
-        XVFB_PID=$!
-        for _ in $(seq 1 100); do
-            if DISPLAY=":$d" xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=":$d"
-                return 0
-            fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.05
-        done
-        # Lost a race for this display to another server: try the next one.
-        kill "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=""
+    local d=""
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$WORK/display.txt" >"$WORK/xvfb.txt" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 200); do
+        d="$(cat "$WORK/display.txt" 2>/dev/null || true)"
+        [ -n "$d" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
+        sleep 0.05
     done
-    fail "no free display for Xvfb"
+    [ -n "$d" ] || fail "Xvfb gave no display number"
+    export DISPLAY=":$d"
+    for _ in $(seq 1 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "Xvfb on $DISPLAY does not answer"
 }
 
 # copy_demo_data: the shipped data folder (settings, texts, picture, fonts,

@@ -16,6 +16,7 @@ kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended by itself"
 
 # Keys go to the window under the pointer (no window manager here).
 xdotool mousemove --window "$WID" 20 20
+xdotool windowfocus "$WID"
 xdotool key --window "$WID" Escape
 xdotool type --delay 40 "vor"
 sleep 1
