@@ -175,7 +175,9 @@ void testApp::guiEventTapping(ofxUIEventArgs& e) {
         bool ended = false;
         {
             std::lock_guard<std::mutex> lock(runLock);
-            if (player.getIsPlaying() || playsOfCurrentSong <= 0) return;
+            // A start requested for the next frame counts as playing: moving on
+            // now would start the song on the wrong screen.
+            if (player.getIsPlaying() || playRequested || playsOfCurrentSong <= 0) return;
             if (tapping.currentSong == numSounds - 1) {
                 tapping.currentSong = numSounds;
                 saveTapping(tappingFilePath());
@@ -209,6 +211,7 @@ void testApp::guiEventTapping(ofxUIEventArgs& e) {
                 }
             }
             if (player.getIsPlaying()) player.stop();
+            playRequested = false;  // a start asked for just before QUIT is dropped too
         }
         setLabel(guiTapping, "PLAY AGAIN", "PLAY");
         if (tapping.currentSong + 1 < minTaps) {

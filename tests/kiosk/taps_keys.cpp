@@ -110,16 +110,21 @@ TEST(KeyboardTaps, EveryKeyOnEveryScreenEntersTypedKeys) {
 // frame, leaves the start request standing: the song starts while the run
 // has no current song any more (discarded, or past its last song). A tap
 // then has no entry to go to and must be dropped, not written out of bounds.
-TEST(KeyboardTaps, TapsWithoutACurrentSongAreDropped) {
+// PLAYF asks for the song to start in the next frame. A QUIT or NEXTF pressed
+// before that frame must not leave a song playing on another screen with no
+// current song to tap into: QUIT cancels the start, and NEXTF treats a start
+// under way like a playing song (it does nothing).
+TEST(KeyboardTaps, StartRequestedJustBeforeQuitOrNext) {
     struct Case {
         const char* name;
         const char* minTaps;
         bool lastSong;
         const char* screen;
+        bool playing;
     };
     const Case cases[] = {
-        {"run discarded by QUIT", "5", false, "login"},
-        {"run ended by NEXTF on the last song", "1", true, "thanks"},
+        {"QUIT discards the run and cancels the start", "5", false, "login", false},
+        {"NEXTF on the last song waits for the start", "1", true, "tapping", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,18 +148,21 @@ TEST(KeyboardTaps, TapsWithoutACurrentSongAreDropped) {
         h.click(h.app->guiTapping, c.lastSong ? "NEXTF" : "QUIT");
         h.frame();
         ASSERT_EQ(kt::enabledScreen(h.app), c.screen);
-        ASSERT_TRUE(kt::isPlaying(h.app));
+        ASSERT_EQ(kt::isPlaying(h.app), c.playing);
 
         h.advance(300);
         ofHeadless::keyPressed(' ');
         ofHeadless::keyPressed('\t');
         std::thread([&] { h.app->midiIn.injectMessage({0xB9, 16, 127}); }).join();
 
-        // No tap was taken in this run, so every list is still empty.
-        EXPECT_EQ(h.app->tapping.songs.size(), c.lastSong ? 2u : 0u);
-        for (const tappingEntry& e : h.app->tapping.songs) {
-            EXPECT_TRUE(e.transcription.empty());
-            EXPECT_TRUE(e.transcription2.empty());
+        if (c.lastSong) {
+            // The song plays where it belongs and takes the taps.
+            EXPECT_EQ(h.app->tapping.currentSong, 1);
+            EXPECT_EQ(kt::tapCount(h.app, 1), 2);
+            EXPECT_EQ(kt::tapCount(h.app, 1, true), 1);
+        } else {
+            EXPECT_TRUE(h.app->tapping.songs.empty());
+            EXPECT_EQ(h.app->tapping.currentSong, -1);
         }
     }
 }
