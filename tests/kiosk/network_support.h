@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,7 +68,7 @@ public:
     std::map<std::string, std::string> settings;  // over the test defaults
     std::string usersXml;                          // data/users.xml, when not empty
     bool waitForGo = false;
-    int framePauseMicros = 1000;
+    int fps = 1000;  // the child's frame rate, paced on absolute deadlines
 
     ServerKioskChild() : ctl_(makeTempDir()) {}
     ~ServerKioskChild() {
@@ -133,6 +134,8 @@ private:
         kt::writeFile(ctl_ + "/server.tmp", std::to_string(app->tcpServer.getPort()) + " " + k.dir.path() + "\n");
         std::filesystem::rename(ctl_ + "/server.tmp", ctl_ + "/server");
         bool loginDone = false;
+        const auto period = std::chrono::microseconds(1000000 / (fps > 0 ? fps : 1000));
+        auto deadline = std::chrono::steady_clock::now();
         for (;;) {
             k.frame();
             if (has("kill")) raise(SIGKILL);
@@ -143,7 +146,8 @@ private:
                 command("loginResult", std::to_string(app->tapping.userID) + " " + app->tapping.fileStem);
                 loginDone = true;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(framePauseMicros));
+            deadline += period;
+            std::this_thread::sleep_until(deadline);
         }
         ofHeadless::shutdown();
         k.app = nullptr;
