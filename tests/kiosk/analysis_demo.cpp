@@ -61,9 +61,13 @@ TEST(DemoAnalysis, MeasuresHowSteadilyTheTapsCame) {
 
 TEST(DemoAnalysis, ScoresAWholeVisit) {
     ASSERT_TRUE(std::filesystem::exists(kTool)) << "build the target tap-analysis first";
+    // Laid out as the demo runs from the repository root: data/ beside
+    // build/, and the settings of data/settings.xml.
     kt::KioskHarness h;
+    h.dir.mkdir("build/tools");
+    std::filesystem::create_symlink(kTool, h.dir.path() + "/build/tools/tap-analysis");
     h.settings["launchScript"] = "1";
-    h.settings["scriptDirectory"] = std::string(KIOSK_BINARY_DIR) + "/tools";
+    h.settings["scriptDirectory"] = "../build/tools";
     h.settings["appToLaunchPath"] = "path/tap-analysis xmlin xmlout";
     h.prepare(2, 1000);
     testApp* app = h.start();
