@@ -91,7 +91,7 @@ TEST_F(ClientKiosk, ReadsTheRepliesOfTheServer) {
 
 TEST_F(ClientKiosk, NewParticipantThroughTheLogInScreen) {
     startClient(true);
-    testing::internal::CaptureStdout();
+    nt::StdoutCapture capture;
     nt::logIn(k, true, "  Anna Maria ");
     k.frame();
     const std::string request = server.read(SIZE_MAX, 500);
@@ -107,7 +107,7 @@ TEST_F(ClientKiosk, NewParticipantThroughTheLogInScreen) {
 
     ASSERT_TRUE(server.sendAll(frame("13<&>am8<&>")));
     EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     EXPECT_EQ(app->loginId, "am8");
     EXPECT_EQ(app->tapping.userID, 13);
     EXPECT_EQ(app->tapping.fileStem, "am8");
@@ -120,7 +120,7 @@ TEST_F(ClientKiosk, NewParticipantThroughTheLogInScreen) {
 
 TEST_F(ClientKiosk, ReturningParticipantSeesTheWaitingText) {
     startClient(false);
-    testing::internal::CaptureStdout();
+    nt::StdoutCapture capture;
     nt::logIn(k, false, "AM1");
     k.frame(3);
     EXPECT_EQ(server.read(SIZE_MAX, 500), frame("0<&>am1<&><&><&>"));
@@ -141,7 +141,7 @@ TEST_F(ClientKiosk, ReturningParticipantSeesTheWaitingText) {
     EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
     EXPECT_EQ(app->tapping.userID, 3);
     EXPECT_EQ(app->tapping.fileStem, "am1");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(ClientKiosk, RegistrationReplyWithoutUserIdStartsNoRun) {
@@ -204,7 +204,7 @@ TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     ASSERT_FALSE(app->serverConnected);
     ASSERT_EQ(ofGetElapsedTimeMillis(), 0u);
 
-    testing::internal::CaptureStdout();
+    nt::StdoutCapture capture;
     nt::logIn(k, false, "am1");
     auto at = [&](uint64_t ms) {
         k.advance(static_cast<int>(ms - ofGetElapsedTimeMillis()));
@@ -240,7 +240,7 @@ TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
         }
     }
     EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     EXPECT_EQ(app->tapping.userID, 7);
     EXPECT_EQ(app->tapping.fileStem, "am1");
     EXPECT_EQ(out,

@@ -135,14 +135,14 @@ TEST_F(ServerKiosk, ClientNumbersAreReusedAndTraced) {
     first.close();
     ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->tcpServer.isClientConnected(0); }));
 
-    testing::internal::CaptureStdout();
+    nt::StdoutCapture capture;
     const std::string fromSecond = ask(second, "0<&>am1<&><&><&>");
     rawnet::Socket third = connectAs(0);
     const std::string fromThird = ask(third, "1<&>jo<&>joana<&>2014-03-07-09-05-02-046<&>");
     (void)silence(third, 5);
     ASSERT_TRUE(third.sendAll(frame("0<&>am1<&>")));  // too short: no trace
     (void)silence(third, 20);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
 
     EXPECT_EQ(fromSecond, frame("3<&>"));
     EXPECT_EQ(fromThird, frame("4<&>jo1<&>"));
@@ -158,10 +158,10 @@ TEST_F(ServerKiosk, ClientNumbersAreReusedAndTraced) {
 TEST_F(ServerKiosk, QuietWithoutVerbose) {
     startServer(kOneUser, false);
     rawnet::Socket peer = connectAs(0);
-    testing::internal::CaptureStdout();
+    nt::StdoutCapture capture;
     const std::string reply = ask(peer, "1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>");
     (void)ask(peer, "0<&>am2<&><&><&>");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     EXPECT_EQ(reply, frame("4<&>am2<&>"));
     EXPECT_EQ(out, "");
 }

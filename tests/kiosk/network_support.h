@@ -2,13 +2,18 @@
 // raw peer waits for bytes, logging in through the log-in screen, and a
 // server kiosk in a child process that a test controls through files.
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sstream>
 #include <thread>
 
 #include "../net/rawPeer.h"
@@ -57,12 +62,31 @@ inline std::string makeTempDir() {
     return mkdtemp(templ.data()) ? templ : std::string();
 }
 
-// A server kiosk in a child process. Files in a control folder carry the
-// talk: the child writes "started" once forked and "server" (its port and
-// working folder) once listening; the test writes "go" (when asked to wait),
+// Captures standard output until take(); gives it back by itself when a
+// failed assertion leaves the test early, so the next capture can start.
+class StdoutCapture {
+public:
+    StdoutCapture() { testing::internal::CaptureStdout(); }
+    ~StdoutCapture() { take(); }
+    std::string take() {
+        if (taken_) return std::string();
+        taken_ = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool taken_ = false;
+};
+
+// A server kiosk in a child process, forked from the calling thread (a
+// process forked from one of several threads may not start threads of its
+// own under ThreadSanitizer). Files in a control folder carry the talk: the
+// child writes "started" once forked and "server" (its port and working
+// folder) once listening; the test writes "go" (when asked to wait),
 // "login" (a user ID for a returning participant on the server kiosk's own
 // screen; the child answers in "loginResult"), "stop" (orderly end through
-// the exit handler) or "kill" (SIGKILL, no exit handler).
+// the exit handler) or "kill" (SIGKILL, no exit handler). The child's
+// standard output goes to "stdout".
 class ServerKioskChild {
 public:
     std::map<std::string, std::string> settings;  // over the test defaults
@@ -72,21 +96,29 @@ public:
 
     ServerKioskChild() : ctl_(makeTempDir()) {}
     ~ServerKioskChild() {
-        if (thread_.joinable()) {
-            command("kill");
-            thread_.join();
-        }
+        if (pid_ > 0) finish("kill");
         std::error_code ec;
         std::filesystem::remove_all(ctl_, ec);
         // A killed child leaves its working folder behind.
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
-    // Forks the child; returns once it runs (so the test may start its own
-    // kiosk after this).
+    // Forks the child; the test may start its own kiosk after this.
     bool start() {
-        thread_ = std::thread([this] { result_ = kt::runInChild([this] { body(); }, 120000); });
-        return rawnet::waitUntil([&] { return kt::fileExists(ctl_ + "/started"); }, 10000);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = ::open((ctl_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, STDOUT_FILENO);
+                ::close(out);
+            }
+            body();
+            std::fflush(stdout);
+            _exit(0);
+        }
+        return pid_ > 0;
     }
     // Waits until the server listens; false when it never did.
     bool waitListening(int timeoutMs = 20000) {
@@ -111,10 +143,24 @@ public:
         rawnet::waitUntil([&] { return kt::fileExists(ctl_ + "/loginResult"); }, 10000);
         return kt::readFile(ctl_ + "/loginResult");
     }
-    kt::ChildResult finish(const std::string& how = "stop") {
+    // Tells the child to end ("stop" or "kill") and waits for it (killed
+    // after timeoutMs).
+    kt::ChildResult finish(const std::string& how = "stop", int timeoutMs = 30000) {
+        kt::ChildResult r;
+        if (pid_ <= 0) return r;
         command(how);
-        if (thread_.joinable()) thread_.join();
-        return result_;
+        int status = 0;
+        const bool ended = rawnet::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        r.exited = WIFEXITED(status);
+        r.status = r.exited ? WEXITSTATUS(status) : -1;
+        r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        r.out = kt::readFile(ctl_ + "/stdout");
+        return r;
     }
 
 private:
@@ -154,8 +200,7 @@ private:
     }
 
     std::string ctl_;
-    std::thread thread_;
-    kt::ChildResult result_;
+    pid_t pid_ = -1;
     int port_ = 0;
     std::string dir_;
 };
