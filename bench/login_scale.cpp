@@ -20,7 +20,8 @@ namespace {
 // User i has the prefix of two letters counted from i and the running number
 // of that prefix.
 std::string userIdOf(int i) {
-    const std::string prefix{static_cast<char>('a' + i % 26), static_cast<char>('a' + (i / 26) % 26)};
+    const std::string prefix{static_cast<char>('a' + i % 26),
+                             static_cast<char>('a' + (i / 26) % 26)};
     return prefix + std::to_string(i / 676 + 1);
 }
 
@@ -29,8 +30,9 @@ std::string usersXml(int n) {
                       std::to_string(n - 1) + "</maxID>\n";
     xml.reserve(static_cast<size_t>(n) * 170);
     for (int i = 0; i < n; ++i) {
-        xml += "    <user>\n        <ID>" + std::to_string(i) + "</ID>\n        <name>" + userIdOf(i) + "</name>\n        <fullname>participant number " +
-               std::to_string(i) + "</fullname>\n        <date>2014-03-07-09-05-02-046</date>\n    </user>\n";
+        xml += "    <user>\n        <ID>" + std::to_string(i) + "</ID>\n        <name>" +
+               userIdOf(i) + "</name>\n        <fullname>participant number " + std::to_string(i) +
+               "</fullname>\n        <date>2014-03-07-09-05-02-046</date>\n    </user>\n";
     }
     return xml + "</users>\n";
 }
@@ -106,7 +108,8 @@ void HighscoreText(benchmark::State& state) {
     Kiosk k(0);
     const int rows = static_cast<int>(state.range(0));
     for (int i = 0; i < rows; ++i) {
-        k.app->setScore(i, "ab" + std::to_string(i + 1), static_cast<float>(i % 1000) / 1000.0f, i % 10);
+        k.app->setScore(i, "ab" + std::to_string(i + 1), static_cast<float>(i % 1000) / 1000.0f,
+                        i % 10);
     }
     k.app->sortScores();
     for (auto _ : state) k.app->buildHighscoreText();

@@ -8,6 +8,7 @@
 // only of harmless characters go in unchanged, so ordinary folders and user
 // IDs of letters and digits read as they are.
 #include <cstdlib>
+#include <cstring>
 
 #include "fileNames.h"
 #include "testApp.h"
@@ -27,16 +28,11 @@ void threadedObject::threadedFunction() {
 
 namespace {
 
+// Letters, digits and the punctuation of ordinary paths mean nothing to the
+// shell; every other character gets the text quoted.
 bool needsNoQuoting(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= '0' && c <= '9') return true;
-    switch (c) {
-        case '/': case '.': case '_': case '-': case '+': case ',': case ':': case '@': case '%':
-            return true;
-        default:
-            return false;
-    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c != '\0' && std::strchr("/._-+,:@%", c) != nullptr;
 }
 
 // One /bin/sh word that stands for exactly this text.
@@ -46,8 +42,10 @@ std::string shellWord(const std::string& text) {
     if (plain) return text;
     std::string word = "'";
     for (char c : text) {
-        if (c == '\'') word += "'\\''";
-        else word += c;
+        if (c == '\'')
+            word += "'\\''";
+        else
+            word += c;
     }
     return word + "'";
 }
@@ -56,7 +54,8 @@ std::string shellWord(const std::string& text) {
 // were put in, so that they can be quoted when the line is finished.
 class CommandLine {
 public:
-    explicit CommandLine(std::string templ) : text_(std::move(templ)), inserted_(text_.size(), false) {}
+    explicit CommandLine(std::string templ)
+        : text_(std::move(templ)), inserted_(text_.size(), false) {}
 
     // Replaces the first occurrence of the placeholder. The search runs over
     // the line as it stands, earlier insertions included.
@@ -185,7 +184,8 @@ void testApp::guiEventThanks(ofxUIEventArgs& e) {
     showTapInstructions = false;
     finish->setValue(false);
 
-    if (auto* user = dynamic_cast<ofxUIRadio*>(guiLogin->getWidget("USER"))) user->activateToggle("NEW");
+    if (auto* user = dynamic_cast<ofxUIRadio*>(guiLogin->getWidget("USER")))
+        user->activateToggle("NEW");
     isNewUser = true;
     if (auto* name = dynamic_cast<ofxUILabel*>(guiLogin->getWidget("NAME"))) name->setLabel("NAME");
 

@@ -21,7 +21,8 @@ bool readIntLikeStream(const std::string& text, size_t from, int& value) {
     size_t digits = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
         // Past INT_MAX + 1 nothing can fit any more; keep counting digits only.
-        if (magnitude <= static_cast<int64_t>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude <= static_cast<int64_t>(INT_MAX) + 1)
+            magnitude = magnitude * 10 + (text[i] - '0');
     }
     if (digits == 0) return false;
     const int64_t v = negative ? -magnitude : magnitude;

@@ -50,7 +50,8 @@ std::vector<long> readTaps(const TiXmlElement* list) {
 double steadiness(std::vector<long> taps) {
     std::sort(taps.begin(), taps.end());
     std::vector<double> intervals;
-    for (size_t i = 1; i < taps.size(); ++i) intervals.push_back(static_cast<double>(taps[i] - taps[i - 1]));
+    for (size_t i = 1; i < taps.size(); ++i)
+        intervals.push_back(static_cast<double>(taps[i] - taps[i - 1]));
     std::vector<double> sorted = intervals;
     std::sort(sorted.begin(), sorted.end());
     const size_t n = sorted.size();

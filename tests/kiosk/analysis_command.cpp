@@ -24,7 +24,8 @@ struct CommandFixture : ::testing::Test {
 
     void SetUp() override {
         // The expectations below write W as it stands, so it must need no quoting.
-        ASSERT_EQ(W.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-"),
+        ASSERT_EQ(W.find_first_not_of(
+                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-"),
                   std::string::npos)
             << W;
     }
@@ -40,7 +41,8 @@ struct CommandFixture : ::testing::Test {
         app->scriptThread.waitForThread(true);
     }
     // Builds and runs the command for this template, folder and user ID.
-    std::string launch(const std::string& templ, const std::string& folder, const std::string& userId) {
+    std::string launch(const std::string& templ, const std::string& folder,
+                       const std::string& userId) {
         app->appToLaunchPath = templ;
         app->scriptDirectory = folder;
         app->tapping.fileStem = userId;
@@ -51,10 +53,11 @@ struct CommandFixture : ::testing::Test {
 
     // A script that writes each argument it gets, NUL-terminated, to args.
     void writeRecorder(const std::string& path) {
-        kt::writeFile(path,
-                      "#!/bin/sh\n"
-                      ": > \"$(dirname \"$0\")/args\"\n"
-                      "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$(dirname \"$0\")/args\"; done\n");
+        kt::writeFile(
+            path,
+            "#!/bin/sh\n"
+            ": > \"$(dirname \"$0\")/args\"\n"
+            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$(dirname \"$0\")/args\"; done\n");
         ::chmod(path.c_str(), 0755);
     }
     static std::vector<std::string> splitNul(const std::string& bytes) {
@@ -92,7 +95,8 @@ TEST_F(CommandFixture, PlaceholdersAreReplacedOnceEach) {
          ": " + D + "/tools/run " + D + "/ab3.xml " + D + "/ab3out.xml"},
         {"\"path\" inside a word", ": /opt/mypath/run xmlin xmlout", "tools", "ab3",
          ": /opt/my" + D + "/tools/run " + D + "/ab3.xml " + D + "/ab3out.xml"},
-        {"no xmlout", ": path/run xmlin", "tools", "ab3", ": " + D + "/tools/run " + D + "/ab3.xml"},
+        {"no xmlout", ": path/run xmlin", "tools", "ab3",
+         ": " + D + "/tools/run " + D + "/ab3.xml"},
         {"only the first of each", ": path/run xmlin xmlout xmlin path", "tools", "ab3",
          ": " + D + "/tools/run " + D + "/ab3.xml " + D + "/ab3out.xml xmlin path"},
         {"an absolute folder", ": path/run xmlin xmlout", "/srv/analysis", "ab3",
@@ -101,7 +105,8 @@ TEST_F(CommandFixture, PlaceholdersAreReplacedOnceEach) {
          ": " + D + "/tools/run " + D + "/ab3.xml " + D + "/ab3out.xml"},
         {"an empty folder is the data folder", ": path/run xmlin xmlout", "", "ab3",
          ": " + D + "/run " + D + "/ab3.xml " + D + "/ab3out.xml"},
-        {"a folder holding xmlin takes that replacement", ": path/run xmlin xmlout", "/srv/xmlin-tools", "ab3",
+        {"a folder holding xmlin takes that replacement", ": path/run xmlin xmlout",
+         "/srv/xmlin-tools", "ab3",
          ": /srv/" + D + "/ab3.xml-tools/run xmlin " + D + "/ab3out.xml"},
         {"an empty template", "", "tools", "ab3", ""},
         {"a user ID with a space", ": path/run xmlin xmlout", "tools", "a b1",
@@ -141,10 +146,27 @@ TEST_F(CommandFixture, ShellTakesEveryUserIdLiterally) {
     dir.mkdir("data/tools");
     writeRecorder(W + "/data/tools/record");
     const char* ids[] = {
-        "ab3",          "$(touch pwned)1", "`touch pwned`1", ";touch pwned;1", "a'b1",  "a\"b1",
-        "a b1",         "*1",              "~1",             ">p1",            "<p1",   "|1",
-        "&1",           "!1",              "#1",             "{a,b}1",         "$HOME1", "a\\1",
-        "n/1",          "\n1",             "'$(touch pwned)'\"`touch pwned`\"1",
+        "ab3",
+        "$(touch pwned)1",
+        "`touch pwned`1",
+        ";touch pwned;1",
+        "a'b1",
+        "a\"b1",
+        "a b1",
+        "*1",
+        "~1",
+        ">p1",
+        "<p1",
+        "|1",
+        "&1",
+        "!1",
+        "#1",
+        "{a,b}1",
+        "$HOME1",
+        "a\\1",
+        "n/1",
+        "\n1",
+        "'$(touch pwned)'\"`touch pwned`\"1",
     };
     for (const char* id : ids) {
         SCOPED_TRACE(std::string("user ID ") + id);

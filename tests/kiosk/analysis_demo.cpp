@@ -13,12 +13,13 @@ const std::string kTool = std::string(KIOSK_BINARY_DIR) + "/tools/tap-analysis";
 
 std::string song(const std::string& taps, const std::string& taps2 = "") {
     return "    <song songID=\"0\" tryNo=\"1\">\n        <fileName>sounds/a.wav</fileName>\n"
-           "        <transcription>" + taps + "</transcription>\n        <transcription2>" + taps2 +
+           "        <transcription>" +
+           taps + "</transcription>\n        <transcription2>" + taps2 +
            "</transcription2>\n    </song>\n";
 }
 std::string tapping(const std::string& songs) {
-    return "<tapping userID=\"3\" currentSound=\"1\">\n    <songIndexes>0 1 </songIndexes>\n" + songs +
-           "</tapping>\n";
+    return "<tapping userID=\"3\" currentSound=\"1\">\n    <songIndexes>0 1 </songIndexes>\n" +
+           songs + "</tapping>\n";
 }
 std::string result(const std::string& mean) {
     return "<results>\n    <OverallMean>" + mean + "</OverallMean>\n</results>\n";
@@ -36,11 +37,13 @@ TEST(DemoAnalysis, MeasuresHowSteadilyTheTapsCame) {
         {"even taps", tapping(song("1000 1500 2000 2500 3000 ")), "1", 0},
         {"even at any tempo", tapping(song("100 1100 2100 ")), "1", 0},
         {"one interval twice as long", tapping(song("1000 1500 2500 3000 ")), "0.666667", 0},
-        {"songs are averaged", tapping(song("1000 1500 2000 2500 3000 ") + song("1000 1500 2500 3000 ")), "0.833333",
-         0},
-        {"a song with fewer than 3 taps is left out", tapping(song("1000 1500 2000 ") + song("10 900 ")), "1", 0},
+        {"songs are averaged",
+         tapping(song("1000 1500 2000 2500 3000 ") + song("1000 1500 2500 3000 ")), "0.833333", 0},
+        {"a song with fewer than 3 taps is left out",
+         tapping(song("1000 1500 2000 ") + song("10 900 ")), "1", 0},
         {"the second list counts as well", tapping(song("", "0 400 800 1200 ")), "1", 0},
-        {"both lists of a song are averaged", tapping(song("0 500 1000 ", "0 500 1500 2000 ")), "0.833333", 0},
+        {"both lists of a song are averaged", tapping(song("0 500 1000 ", "0 500 1500 2000 ")),
+         "0.833333", 0},
         {"wildly uneven taps are clamped to 0", tapping(song("0 10 20 5000 5010 ")), "0", 0},
         {"taps on top of each other", tapping(song("700 700 700 700 ")), "0", 0},
         {"no song with enough taps", tapping(song("1000 ") + song("")), "0", 0},
@@ -82,7 +85,8 @@ TEST(DemoAnalysis, ScoresAWholeVisit) {
     v.waitForResult();
     EXPECT_EQ(h.dir.read("data/am1out.xml"), result("1"));
     EXPECT_EQ(app->resultsText.getText(),
-              "Your tapping score is 1. <> You have tapped 2 songs. <> Your position in the highscore table is 1. "
+              "Your tapping score is 1. <> You have tapped 2 songs. <> Your position in the "
+              "highscore table is 1. "
               "<> You tapped all the songs.");
 }
 

@@ -31,7 +31,8 @@ const std::string kAll = " <> You tapped all the songs.";
 
 std::string sentence(const std::string& score, int tapped, int position, const std::string& end) {
     return "Your tapping score is " + score + ". <> You have tapped " + std::to_string(tapped) +
-           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." + end;
+           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." +
+           end;
 }
 
 TEST_F(Results, SentenceAndRowForEachResultFile) {
@@ -42,33 +43,36 @@ TEST_F(Results, SentenceAndRowForEachResultFile) {
         float score;
         std::string text;
     } cases[] = {
-        {"after QUIT on the third song", "<results><OverallMean>0.734512</OverallMean></results>", 2, 0.734512f,
-         sentence("0.734512", 3, 2, kImprove)},
+        {"after QUIT on the third song", "<results><OverallMean>0.734512</OverallMean></results>",
+         2, 0.734512f, sentence("0.734512", 3, 2, kImprove)},
         {"no result file after the last song", nullptr, 5, 0.0f, sentence("0", 5, 2, kAll)},
         {"one song tapped", "<results><OverallMean>0.5</OverallMean></results>", 0, 0.5f,
          sentence("0.5", 1, 2, kImprove)},
-        {"QUIT before any song counted", "<results><OverallMean>0.5</OverallMean></results>", -1, 0.5f,
-         sentence("0.5", 0, 2, kImprove)},
-        {"six significant digits", "<results><OverallMean>0.1234567</OverallMean></results>", 5, 0.1234567f,
-         sentence("0.123457", 5, 2, kAll)},
+        {"QUIT before any song counted", "<results><OverallMean>0.5</OverallMean></results>", -1,
+         0.5f, sentence("0.5", 0, 2, kImprove)},
+        {"six significant digits", "<results><OverallMean>0.1234567</OverallMean></results>", 5,
+         0.1234567f, sentence("0.123457", 5, 2, kAll)},
         {"text after the number", "<results><OverallMean>12abc</OverallMean></results>", 5, 12.0f,
          sentence("12", 5, 1, kAll)},
-        {"no number", "<results><OverallMean>abc</OverallMean></results>", 5, 0.0f, sentence("0", 5, 2, kAll)},
+        {"no number", "<results><OverallMean>abc</OverallMean></results>", 5, 0.0f,
+         sentence("0", 5, 2, kAll)},
         {"an empty OverallMean", "<results><OverallMean></OverallMean></results>", 5, 0.0f,
          sentence("0", 5, 2, kAll)},
-        {"blanks before the number", "<results><OverallMean>\n   0.95 </OverallMean></results>", 4, 0.95f,
-         sentence("0.95", 5, 1, kAll)},
+        {"blanks before the number", "<results><OverallMean>\n   0.95 </OverallMean></results>", 4,
+         0.95f, sentence("0.95", 5, 1, kAll)},
         {"a small score", "<results><OverallMean>0.00001</OverallMean></results>", 5, 0.00001f,
          sentence("1e-005", 5, 2, kAll)},
         {"a large score", "<results><OverallMean>1234567</OverallMean></results>", 5, 1234567.0f,
          sentence("1.23457e+006", 5, 1, kAll)},
         {"no results element", "<result><OverallMean>0.7</OverallMean></result>", 5, 0.0f,
          sentence("0", 5, 2, kAll)},
-        {"no OverallMean", "<results><Mean>0.7</Mean></results>", 5, 0.0f, sentence("0", 5, 2, kAll)},
+        {"no OverallMean", "<results><Mean>0.7</Mean></results>", 5, 0.0f,
+         sentence("0", 5, 2, kAll)},
         {"not XML", "<results><OverallMean>0.7</OverallMean>", 5, 0.0f, sentence("0", 5, 2, kAll)},
         {"other content is ignored",
-         "<results><Song>0.1</Song><OverallMean>0.8</OverallMean><OverallMean>0.2</OverallMean></results>", 5,
-         0.8f, sentence("0.8", 5, 2, kAll)},
+         "<results><Song>0.1</Song><OverallMean>0.8</OverallMean><OverallMean>0.2</OverallMean></"
+         "results>",
+         5, 0.8f, sentence("0.8", 5, 2, kAll)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

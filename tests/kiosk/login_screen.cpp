@@ -79,7 +79,8 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         EXPECT_TRUE(a->loginRequested);
         EXPECT_FALSE(a->requestToSend) << "only a client kiosk has a request to send";
         if (c.existing) {
-            EXPECT_TRUE(a->guiLogin->isEnabled()) << "a returning participant stays until the log-in completes";
+            EXPECT_TRUE(a->guiLogin->isEnabled())
+                << "a returning participant stays until the log-in completes";
             EXPECT_FALSE(a->guiInstructions->isEnabled());
         } else {
             EXPECT_FALSE(a->guiLogin->isEnabled());
@@ -96,7 +97,8 @@ TEST_F(LoginScreen, NewParticipantGetsNameAndTimeStamp) {
     enter("  Anna Maria  ");
     EXPECT_EQ(app->loginFullName, "anna maria");
     EXPECT_EQ(app->loginId, "am");
-    EXPECT_TRUE(std::regex_match(app->loginDate, std::regex(R"(\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}-\d{3})")))
+    EXPECT_TRUE(std::regex_match(app->loginDate,
+                                 std::regex(R"(\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}-\d{3})")))
         << app->loginDate;
 }
 
@@ -138,7 +140,8 @@ TEST_F(LoginScreen, NewAndExistingSwitchTheNameLabel) {
 
 TEST_F(LoginScreen, ScoresFlipsTheTableOnEachPress) {
     h.dir.write("data/scores.xml",
-                "<scores><user><id>4</id><name>rd1</name><score>0.75</score><noTapped>3</noTapped></user></scores>");
+                "<scores><user><id>4</id><name>rd1</name><score>0.75</score><noTapped>3</"
+                "noTapped></user></scores>");
     start();
     EXPECT_FALSE(app->showHighScores);
 

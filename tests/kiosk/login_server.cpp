@@ -70,7 +70,8 @@ TEST_F(LoginServer, UnknownUserIdIsRefused) {
     ofxUIWidget* errors = h.widget(app->guiLogin, "ERRORS");
     ASSERT_NE(errors, nullptr);
     EXPECT_TRUE(errors->isVisible());
-    EXPECT_EQ(h.label(app->guiLogin, "ERRORS"), "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+    EXPECT_EQ(h.label(app->guiLogin, "ERRORS"),
+              "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
     EXPECT_FALSE(app->loginRequested);
     EXPECT_TRUE(app->guiLogin->isEnabled());
     EXPECT_FALSE(app->guiTapping->isEnabled());
@@ -105,7 +106,8 @@ TEST_F(LoginServer, RefusedNewParticipantReturnsToTheLogInScreen) {
     EXPECT_FALSE(app->loginRequested);
     EXPECT_TRUE(app->guiLogin->isEnabled());
     EXPECT_FALSE(app->guiInstructions->isEnabled());
-    EXPECT_EQ(h.label(app->guiLogin, "ERRORS"), "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+    EXPECT_EQ(h.label(app->guiLogin, "ERRORS"),
+              "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
     EXPECT_EQ(app->tapping.userID, -1);
     h.frame();
     EXPECT_EQ(app->numUsers, 0) << "nothing was registered";

@@ -88,8 +88,8 @@ TEST_F(ScoresFixture, LoadScoresMergesDuplicateIdsAndSorts) {
 }
 
 TEST_F(ScoresFixture, LoadScoresLeavesTheTableForUnusableFiles) {
-    for (const char* file : {static_cast<const char*>(nullptr), "<scores><user>", "<table><user><id>1</id></user></table>",
-                             "<scores></scores>"}) {
+    for (const char* file : {static_cast<const char*>(nullptr), "<scores><user>",
+                             "<table><user><id>1</id></user></table>", "<scores></scores>"}) {
         dir.remove("data/scores.xml");
         if (file) dir.write("data/scores.xml", file);
         app = std::make_unique<testApp>();
@@ -110,21 +110,23 @@ TEST_F(ScoresFixture, SavedFileHoldsTheRowsAndTheirReals) {
     app->setScore(8, "ab3", 0.00001f, 1);
     app->sortScores();
     app->saveScores("data/scores.xml");
-    EXPECT_EQ(dir.read("data/scores.xml"),
-              "<scores>\n"
-              "    <user>\n        <id>7</id>\n        <name>ab2</name>\n        <score>2e+006</score>\n"
-              "        <noTapped>1</noTapped>\n    </user>\n"
-              "    <user>\n        <id>3</id>\n        <name>am1</name>\n        <score>0.8571</score>\n"
-              "        <noTapped>5</noTapped>\n    </user>\n"
-              "    <user>\n        <id>5</id>\n        <name>&lt;&amp;&gt;1</name>\n        <score>0.5</score>\n"
-              "        <noTapped>3</noTapped>\n    </user>\n"
-              "    <user>\n        <id>4</id>\n        <name>jo1</name>\n        <score>0.29</score>\n"
-              "        <noTapped>4</noTapped>\n    </user>\n"
-              "    <user>\n        <id>8</id>\n        <name>ab3</name>\n        <score>1e-005</score>\n"
-              "        <noTapped>1</noTapped>\n    </user>\n"
-              "    <user>\n        <id>6</id>\n        <name>rd1</name>\n        <score>-0.555</score>\n"
-              "        <noTapped>2</noTapped>\n    </user>\n"
-              "</scores>\n");
+    EXPECT_EQ(
+        dir.read("data/scores.xml"),
+        "<scores>\n"
+        "    <user>\n        <id>7</id>\n        <name>ab2</name>\n        <score>2e+006</score>\n"
+        "        <noTapped>1</noTapped>\n    </user>\n"
+        "    <user>\n        <id>3</id>\n        <name>am1</name>\n        <score>0.8571</score>\n"
+        "        <noTapped>5</noTapped>\n    </user>\n"
+        "    <user>\n        <id>5</id>\n        <name>&lt;&amp;&gt;1</name>\n        "
+        "<score>0.5</score>\n"
+        "        <noTapped>3</noTapped>\n    </user>\n"
+        "    <user>\n        <id>4</id>\n        <name>jo1</name>\n        <score>0.29</score>\n"
+        "        <noTapped>4</noTapped>\n    </user>\n"
+        "    <user>\n        <id>8</id>\n        <name>ab3</name>\n        <score>1e-005</score>\n"
+        "        <noTapped>1</noTapped>\n    </user>\n"
+        "    <user>\n        <id>6</id>\n        <name>rd1</name>\n        <score>-0.555</score>\n"
+        "        <noTapped>2</noTapped>\n    </user>\n"
+        "</scores>\n");
 
     testApp loaded;
     loaded.loadScores("data/scores.xml");
@@ -142,9 +144,10 @@ TEST_F(ScoresFixture, HighscoreTextsCutScoresToTwoDecimals) {
         float score;
         const char* shown;
     } cases[] = {
-        {0.8571f, "0.85"},  {0.29f, "0.29"},   {0.5f, "0.5"},    {-0.555f, "-0.56"},
-        {2000000.0f, "2e+006"}, {0.00001f, "0"}, {1.0f, "1"},    {0.999f, "0.99"},
-        {1234567.0f, "1.23457e+006"}, {0.0f, "0"},
+        {0.8571f, "0.85"},  {0.29f, "0.29"},        {0.5f, "0.5"},
+        {-0.555f, "-0.56"}, {2000000.0f, "2e+006"}, {0.00001f, "0"},
+        {1.0f, "1"},        {0.999f, "0.99"},       {1234567.0f, "1.23457e+006"},
+        {0.0f, "0"},
     };
     for (const auto& c : cases) {
         app = std::make_unique<testApp>();
@@ -172,10 +175,11 @@ TEST_F(ScoresFixture, HighscoreColumnsListEveryRowInOrder) {
     EXPECT_EQ(app->highscoreIds.getText(), " <> <> <> <> ID <> jo1 <> rd1 <> am1");
     EXPECT_EQ(app->highscoreScores.getText(), " <> <> <> <> SCORE <> 0.75 <> 0.5 <> 0.5");
     EXPECT_EQ(app->highscoreTapped.getText(), " <> <> <> <> TAPPED <> 5 <> 4 <> 3");
-    for (const ofxTextBlock* block :
-         {&app->highscoreNumbers, &app->highscoreIds, &app->highscoreScores, &app->highscoreTapped}) {
+    for (const ofxTextBlock* block : {&app->highscoreNumbers, &app->highscoreIds,
+                                      &app->highscoreScores, &app->highscoreTapped}) {
         const ofColor& c = block->getColor();
-        EXPECT_EQ((std::vector<float>{c.r, c.g, c.b, c.a}), (std::vector<float>{240, 240, 240, 180}));
+        EXPECT_EQ((std::vector<float>{c.r, c.g, c.b, c.a}),
+                  (std::vector<float>{240, 240, 240, 180}));
     }
     // The ID column is 15 units wide, the NO. column 6: the narrow one wraps more.
     EXPECT_GT(app->highscoreNumbers.getLines().size(), 1u);

@@ -19,7 +19,9 @@ bool staysInOneFolder(const std::string& name) {
 }
 
 TEST(FileNames, OrdinaryUserIdsAreUnchanged) {
-    for (const char* id : {"am1", "jo12", "421", "rd3", "'$1", "%a1", ">p1", ".a1", "..1", "a b1", "\xc3\xa9" "1"}) {
+    for (const char* id : {"am1", "jo12", "421", "rd3", "'$1", "%a1", ">p1", ".a1", "..1", "a b1",
+                           "\xc3\xa9"
+                           "1"}) {
         EXPECT_EQ(fileNameForUserId(id), id);
     }
 }
@@ -35,7 +37,9 @@ TEST(FileNames, SeparatorsAndControlCharactersAreMapped) {
         {"//1", "%cp%cp1"},
         {"a\n1", "a%ak1"},
         {"a\t1", "a%aj1"},
-        {"a\x7f" "1", "a%hp1"},
+        {"a\x7f"
+         "1",
+         "a%hp1"},
     };
     for (const auto& c : cases) EXPECT_EQ(fileNameForUserId(c.id), c.name) << c.id;
 }
@@ -48,7 +52,8 @@ TEST(FileNames, DistinctUserIdsGiveDistinctNamesInTheDataFolder) {
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
             for (const char* number : {"1", "12", "3456"}) {
-                const std::string id = std::string(1, static_cast<char>(a)) + static_cast<char>(b) + number;
+                const std::string id =
+                    std::string(1, static_cast<char>(a)) + static_cast<char>(b) + number;
                 const std::string name = fileNameForUserId(id);
                 ASSERT_TRUE(staysInOneFolder(name)) << "id bytes " << a << " " << b;
                 names.insert(name);

@@ -29,17 +29,13 @@ TEST_F(UsersFixture, PrefixFromName) {
         const char* name;
         const char* prefix;
     } cases[] = {
-        {"anna maria", "am"},
-        {"anna  maria", "am"},  // a run of spaces divides like one
-        {"joana", "jo"},
-        {"a b c", "ab"},  // further words play no part
-        {"r2 d2", "rd"},
-        {"42", "42"},
-        {"n/a", "n/"},           // punctuation stays
-        {"o'neil x", "ox"},
-        {"a\tb", "a\t"},         // only spaces divide words
+        {"anna maria", "am"}, {"anna  maria", "am"},  // a run of spaces divides like one
+        {"joana", "jo"},      {"a b c", "ab"},        // further words play no part
+        {"r2 d2", "rd"},      {"42", "42"},          {"n/a", "n/"},  // punctuation stays
+        {"o'neil x", "ox"},   {"a\tb", "a\t"},                       // only spaces divide words
     };
-    for (const auto& c : cases) EXPECT_EQ(app->prefixFromName(c.name), c.prefix) << "name '" << c.name << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(app->prefixFromName(c.name), c.prefix) << "name '" << c.name << "'";
 }
 
 TEST_F(UsersFixture, NextNumberForPrefixReadsTheNumberAfterTwoCharacters) {
@@ -52,16 +48,16 @@ TEST_F(UsersFixture, NextNumberForPrefixReadsTheNumberAfterTwoCharacters) {
     } cases[] = {
         {{"am1", "am7", "an9", "am"}, "am", 8},
         {{"an9"}, "am", 1},
-        {{"am"}, "am", 1},             // nothing after the prefix
-        {{"amx"}, "am", 1},            // no digit
-        {{"am3x"}, "am", 4},           // digits up to the first other character
-        {{"am-4"}, "am", 1},           // a negative number never lowers the best below 0
+        {{"am"}, "am", 1},    // nothing after the prefix
+        {{"amx"}, "am", 1},   // no digit
+        {{"am3x"}, "am", 4},  // digits up to the first other character
+        {{"am-4"}, "am", 1},  // a negative number never lowers the best below 0
         {{"am-4", "am2"}, "am", 3},
         {{"am99999999999"}, "am", 1},  // does not fit an int: counts for nothing
         {{"am 5"}, "am", 6},           // leading white space is skipped
         {{"am+5"}, "am", 6},
-        {{"AM9", "am2"}, "am", 3},     // prefixes compare byte for byte
-        {{"a", "am1"}, "am", 2},       // an ID shorter than two characters never matches
+        {{"AM9", "am2"}, "am", 3},  // prefixes compare byte for byte
+        {{"a", "am1"}, "am", 2},    // an ID shorter than two characters never matches
     };
     for (const auto& c : cases) {
         app = std::make_unique<testApp>();
@@ -78,7 +74,8 @@ TEST_F(UsersFixture, FindUserIdByNameTakesTheLastEqualEntry) {
     const struct {
         const char* id;
         int expected;
-    } cases[] = {{"am1", 5}, {"jo1", 3}, {"AM1", -1}, {"am", -1}, {"am10", -1}, {"zz9", -1}, {"", -1}};
+    } cases[] = {{"am1", 5},   {"jo1", 3},  {"AM1", -1}, {"am", -1},
+                 {"am10", -1}, {"zz9", -1}, {"", -1}};
     for (const auto& c : cases) EXPECT_EQ(app->findUserIdByName(c.id), c.expected) << c.id;
 }
 
@@ -122,13 +119,29 @@ TEST_F(UsersFixture, LoadUsersCases) {
          "<user><ID>7</ID><name>jo1</name><fullname>joana</fullname><date>d</date></user>"
          "<user><ID>4</ID><name>am2</name><fullname>anna maria</fullname><date>d</date></user>"
          "</users>",
-         3, 7, {2, 7, 4}, {"am1", "jo1", "am2"}},
+         3,
+         7,
+         {2, 7, 4},
+         {"am1", "jo1", "am2"}},
         {"missing ID and name",
-         "<users><user><name>am1</name></user><user><ID>3</ID></user></users>", 2, 3, {0, 3}, {"am1", ""}},
+         "<users><user><name>am1</name></user><user><ID>3</ID></user></users>",
+         2,
+         3,
+         {0, 3},
+         {"am1", ""}},
         {"IDs read from the start of the text",
-         "<users><user><ID>12x</ID><name>a</name></user><user><ID>x12</ID><name>b</name></user></users>", 2,
-         12, {12, 0}, {"a", "b"}},
-        {"an empty users element", "<users><records>0</records><maxID>-1</maxID></users>", 0, -1, {}, {}},
+         "<users><user><ID>12x</ID><name>a</name></user><user><ID>x12</ID><name>b</name></user></"
+         "users>",
+         2,
+         12,
+         {12, 0},
+         {"a", "b"}},
+        {"an empty users element",
+         "<users><records>0</records><maxID>-1</maxID></users>",
+         0,
+         -1,
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -39,7 +39,8 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
     // The command was started, but the kiosk ended before it did.
     ASSERT_EQ(kt::analysisCalls(h).size(), 1u);
     EXPECT_FALSE(h.dir.exists("data/an1out.xml")) << "the kiosk waited for the command";
-    EXPECT_EQ(h.dir.read("data/scores.xml"), "<scores></scores>\n") << "saved at exit, without the score";
+    EXPECT_EQ(h.dir.read("data/scores.xml"), "<scores></scores>\n")
+        << "saved at exit, without the score";
     EXPECT_TRUE(h.dir.exists("data/users.xml"));
 
     // The command outlives the kiosk and finishes by itself.

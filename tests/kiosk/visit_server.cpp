@@ -14,7 +14,8 @@ const std::string kAll = " <> You tapped all the songs.";
 
 std::string sentence(const std::string& score, int tapped, int position, const std::string& end) {
     return "Your tapping score is " + score + ". <> You have tapped " + std::to_string(tapped) +
-           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." + end;
+           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." +
+           end;
 }
 
 size_t count(const std::string& text, const std::string& part) {

@@ -40,11 +40,13 @@ TEST(VisitShellName, NameIsOnlyData) {
         }
         v.waitForResult();
         EXPECT_EQ(app->resultsText.getText(),
-                  "Your tapping score is 0.75. <> You have tapped 2 songs. <> Your position in the highscore "
+                  "Your tapping score is 0.75. <> You have tapped 2 songs. <> Your position in the "
+                  "highscore "
                   "table is 1. <> You tapped all the songs.");
 
         const std::string stem = W + "/data/" + fileNameForUserId(c.userId);
-        EXPECT_EQ(kt::analysisCalls(h), (std::vector<std::vector<std::string>>{{stem + ".xml", stem + "out.xml"}}));
+        EXPECT_EQ(kt::analysisCalls(h),
+                  (std::vector<std::vector<std::string>>{{stem + ".xml", stem + "out.xml"}}));
         EXPECT_TRUE(fs::is_regular_file(stem + ".xml")) << "the tapping file";
 
         testApp saved;

@@ -17,7 +17,8 @@ namespace kt {
 // script appends its arguments, tab-separated, as one line to
 // data/tools/calls.txt, sleeps delaySeconds and then writes the result file
 // named by its second argument.
-inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean, const std::string& delaySeconds) {
+inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean,
+                                const std::string& delaySeconds) {
     h.dir.mkdir("data/tools");
     const std::string script = h.dir.path() + "/data/tools/analyse";
     writeFile(script,
@@ -25,8 +26,11 @@ inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean,
               "calls=\"$(dirname \"$0\")/calls.txt\"\n"
               "for a in \"$@\"; do printf '%s\\t' \"$a\" >> \"$calls\"; done\n"
               "printf '\\n' >> \"$calls\"\n"
-              "sleep " + delaySeconds + "\n"
-              "printf '<results><OverallMean>%s</OverallMean></results>\\n' '" + overallMean + "' > \"$2\"\n");
+              "sleep " +
+                  delaySeconds +
+                  "\n"
+                  "printf '<results><OverallMean>%s</OverallMean></results>\\n' '" +
+                  overallMean + "' > \"$2\"\n");
     ::chmod(script.c_str(), 0755);
     h.settings["launchScript"] = "1";
     h.settings["scriptDirectory"] = "tools";
@@ -36,7 +40,8 @@ inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean,
 // The lines of data/tools/calls.txt, each split into its arguments.
 inline std::vector<std::vector<std::string>> analysisCalls(KioskHarness& h) {
     std::vector<std::vector<std::string>> calls;
-    const std::string text = h.dir.exists("data/tools/calls.txt") ? h.dir.read("data/tools/calls.txt") : "";
+    const std::string text =
+        h.dir.exists("data/tools/calls.txt") ? h.dir.read("data/tools/calls.txt") : "";
     std::vector<std::string> args;
     std::string arg;
     for (char c : text) {
@@ -99,7 +104,8 @@ struct Visit {
     // hidden and "PLEASE WAIT..." shown (else the test fails).
     int waitForResult(int timeoutMs = 20000) {
         int waiting = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (app->scriptPending && std::chrono::steady_clock::now() < deadline) {
             h.frame();
             if (!app->scriptPending) break;
