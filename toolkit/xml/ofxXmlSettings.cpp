@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "ofFileUtils.h"
 #include "ofUtils.h"
@@ -78,17 +80,49 @@ ofxXmlSettings::~ofxXmlSettings() = default;
 
 TiXmlNode* ofxXmlSettings::level() const { return level_; }
 
+const ofxXmlSettings::Cursor* ofxXmlSettings::cursorFor(const std::string& tag) const {
+    for (const Cursor& c : cursors_) {
+        if (c.parent == level_ && c.tag == tag) return &c;
+    }
+    return nullptr;
+}
+
+void ofxXmlSettings::remember(const Cursor& cursor) const {
+    for (Cursor& c : cursors_) {
+        if (c.parent == cursor.parent && c.tag == cursor.tag) {
+            c = cursor;
+            return;
+        }
+    }
+    cursors_.push_back(cursor);
+}
+
 TiXmlElement* ofxXmlSettings::find(const std::string& tag, int which) const {
     if (which < 0) return nullptr;
-    TiXmlElement* e = level_->FirstChildElement(tag);
-    for (int i = 0; e && i < which; ++i) e = e->NextSiblingElement(tag);
+    const Cursor* known = cursorFor(tag);
+    const int knownCount = known ? known->count : -1;
+    TiXmlElement* e = nullptr;
+    int i = 0;
+    if (known && which >= known->which) {
+        e = known->element;
+        i = known->which;
+    } else {
+        e = level_->FirstChildElement(tag);
+    }
+    for (; e && i < which; ++i) e = e->NextSiblingElement(tag);
+    if (e) remember(Cursor{level_, tag, which, e, knownCount});
     return e;
+}
+
+void ofxXmlSettings::resetDocument() {
+    doc_.reset(new TiXmlDocument);
+    level_ = doc_.get();
+    cursors_.clear();
 }
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     return guarded(false, [&] {
-        doc_.reset(new TiXmlDocument);
-        level_ = doc_.get();
+        resetDocument();
         const std::string file = ofToDataPath(path);
         // TinyXML sizes its buffer from the file's length, which means nothing
         // for a folder or a pipe: only regular files are read.
@@ -99,7 +133,7 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
         // The FILE* loader, unlike Parse, turns CR LF and lone CR into LF.
         const bool ok = doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error();
         std::fclose(fp);
-        if (!ok) doc_.reset(new TiXmlDocument);
+        if (!ok) resetDocument();
         level_ = doc_.get();
         return ok;
     });
@@ -107,10 +141,10 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     return guarded(false, [&] {
-        doc_.reset(new TiXmlDocument);
+        resetDocument();
         doc_->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         const bool ok = !doc_->Error();
-        if (!ok) doc_.reset(new TiXmlDocument);
+        if (!ok) resetDocument();
         level_ = doc_.get();
         return ok;
     });
@@ -155,7 +189,13 @@ bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
 }
 
 int ofxXmlSettings::popTag() {
-    if (level_ != doc_.get() && level_->Parent()) level_ = level_->Parent();
+    if (level_ != doc_.get() && level_->Parent()) {
+        const TiXmlNode* left = level_;
+        cursors_.erase(std::remove_if(cursors_.begin(), cursors_.end(),
+                                      [left](const Cursor& c) { return c.parent == left; }),
+                       cursors_.end());
+        level_ = level_->Parent();
+    }
     return getPushLevel();
 }
 
@@ -209,10 +249,13 @@ int ofxXmlSettings::addTag(const std::string& tag) { return addValue(tag, std::s
 
 int ofxXmlSettings::addValue(const std::string& tag, const std::string& value) {
     return guarded(-1, [&] {
-        const int index = countElements(level_, tag);
+        const Cursor* known = cursorFor(tag);
+        const int index = known && known->count >= 0 ? known->count : countElements(level_, tag);
         TiXmlElement element(tag);
         element.InsertEndChild(TiXmlText(value));
-        if (!level_->InsertEndChild(element)) return -1;
+        TiXmlNode* added = level_->InsertEndChild(element);
+        if (!added) return -1;
+        remember(Cursor{level_, tag, index, added->ToElement(), index + 1});
         return index;
     });
 }

@@ -24,6 +24,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -85,6 +86,24 @@ public:
 private:
     TiXmlNode* level() const;
     TiXmlElement* find(const std::string& tag, int which) const;
+    void resetDocument();
     std::unique_ptr<TiXmlDocument> doc_;
     TiXmlNode* level_ = nullptr;
+
+    // The element found or added last in each list below the current level
+    // and its ancestors, so that walking a long list in order (element i,
+    // then i + 1, with the children of each entered in between) costs one
+    // step each instead of a scan from the start. Elements are only ever
+    // appended, so a remembered element keeps its index until the document is
+    // replaced; the lists of an element are forgotten when it is left.
+    struct Cursor {
+        const TiXmlNode* parent = nullptr;
+        std::string tag;
+        int which = -1;
+        TiXmlElement* element = nullptr;
+        int count = -1;  // elements of that tag under parent, when known
+    };
+    const Cursor* cursorFor(const std::string& tag) const;  // null when none
+    void remember(const Cursor& cursor) const;
+    mutable std::vector<Cursor> cursors_;
 };
