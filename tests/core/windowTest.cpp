@@ -46,57 +46,6 @@ pid_t spawnInOwnGroup(std::vector<const char*> argv) {
     return pid;
 }
 
-// A private X server on a display number of its own choosing; DISPLAY points
-// at it while the object lives.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
-                                      const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return;
-        }
-        // Xvfb writes the display number once it accepts clients.
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        if (const char* old = std::getenv("DISPLAY")) oldDisplay_ = old;
-        ::setenv("DISPLAY", display_.c_str(), 1);
-    }
-    ~PrivateXServer() {
-        if (oldDisplay_.empty()) {
-            ::unsetenv("DISPLAY");
-        } else {
-            ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
-        }
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return !display_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-    std::string oldDisplay_;
-};
 
 class WindowApp : public ofBaseApp {
 public:
@@ -124,7 +73,7 @@ private:
 
 TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
     if (!haveProgram("Xvfb") || !haveProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-    PrivateXServer server;
+    kt::PrivateXServer server(true);
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
 
     // Types into the window once it is mapped; Escape only after the rate

@@ -1,7 +1,7 @@
 // Reading the analysis result: the score from the result file, the row in
 // the high-score table and the sentence told to the participant, on a
 // headless kiosk with five songs.
-#include "kioskHarness.h"
+#include "resultSentence.h"
 
 namespace {
 
@@ -25,15 +25,6 @@ struct Results : ::testing::Test {
         app->sortScores();
     }
 };
-
-const std::string kImprove = " <> You can improve your score by resuming tapping at a later time.";
-const std::string kAll = " <> You tapped all the songs.";
-
-std::string sentence(const std::string& score, int tapped, int position, const std::string& end) {
-    return "Your tapping score is " + score + ". <> You have tapped " + std::to_string(tapped) +
-           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." +
-           end;
-}
 
 TEST_F(Results, SentenceAndRowForEachResultFile) {
     const struct {

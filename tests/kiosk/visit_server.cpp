@@ -5,18 +5,10 @@
 // thank-you screen without a second run of the command.
 #include <filesystem>
 
+#include "resultSentence.h"
 #include "visit_steps.h"
 
 namespace {
-
-const std::string kImprove = " <> You can improve your score by resuming tapping at a later time.";
-const std::string kAll = " <> You tapped all the songs.";
-
-std::string sentence(const std::string& score, int tapped, int position, const std::string& end) {
-    return "Your tapping score is " + score + ". <> You have tapped " + std::to_string(tapped) +
-           " songs. <> Your position in the highscore table is " + std::to_string(position) + "." +
-           end;
-}
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;

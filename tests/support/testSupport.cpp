@@ -1,7 +1,9 @@
 #include "testSupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace kt {
 
@@ -91,6 +95,57 @@ void writeFile(const std::string& path, const std::string& content) {
 }
 
 bool fileExists(const std::string& path) { return fs::exists(path); }
+
+PrivateXServer::PrivateXServer(bool setDisplay, const std::string& screen) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc =
+        ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return;
+    }
+    pid_ = pid;
+    // Xvfb writes the display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    if (setDisplay) {
+        setDisplay_ = true;
+        if (const char* old = std::getenv("DISPLAY")) {
+            hadDisplay_ = true;
+            oldDisplay_ = old;
+        }
+        ::setenv("DISPLAY", display_.c_str(), 1);
+    }
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (setDisplay_) {
+        if (hadDisplay_)
+            ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
 
 ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
     ChildResult result;

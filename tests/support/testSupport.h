@@ -45,6 +45,27 @@ struct ChildResult {
     int signal = 0;       // the signal when killed
     std::string out;      // everything the child wrote to standard output
 };
+// A private X server (Xvfb) on the first free display, which Xvfb picks
+// itself (-displayfd), so tests can run side by side. display() is empty when
+// it could not start. With setDisplay, DISPLAY points at it while the object
+// lives.
+class PrivateXServer {
+public:
+    explicit PrivateXServer(bool setDisplay = false, const std::string& screen = "1024x768x24");
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    const std::string& display() const { return display_; }
+    bool ready() const { return !display_.empty(); }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+    bool setDisplay_ = false;
+    bool hadDisplay_ = false;
+    std::string oldDisplay_;
+};
+
 // Runs body in a forked child with standard output captured; the child ends
 // with status 0 when body returns. Waits at most timeoutMs (then kills it).
 ChildResult runInChild(const std::function<void()>& body, int timeoutMs = 60000);

@@ -26,47 +26,6 @@ extern char** environ;
 
 namespace {
 
-// An Xvfb of our own on the first free display (-displayfd picks it).
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc =
-            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // One screen with every kind of widget the kiosk shows; the third frame is
 // read back from the GL buffer into a PNG and the program quits.
@@ -152,7 +111,7 @@ Range scan(const ofImage& img, int x0, int y0, int x1, int y1) {
 }
 
 TEST(WindowDraw, WidgetsShowOverTheGreyBackground) {
-    Xvfb server;
+    kt::PrivateXServer server;
     if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
     kt::TempWorkDir dir;
     const std::string shot = dir.path() + "/shot.png";
