@@ -192,30 +192,28 @@ void keyReleased(int key) {
     ofEvents().keyReleased.notify(args);
 }
 
-void mouseMoved(int x, int y) {
-    if (theApp) theApp->mouseMoved(x, y);
+// The screens see a mouse event after the application has.
+static void notifyMouse(ofEvent<ofMouseEventArgs>& event, int x, int y, int button) {
     ofMouseEventArgs args;
     args.x = x;
     args.y = y;
-    ofEvents().mouseMoved.notify(args);
+    args.button = button;
+    event.notify(args);
+}
+
+void mouseMoved(int x, int y) {
+    if (theApp) theApp->mouseMoved(x, y);
+    notifyMouse(ofEvents().mouseMoved, x, y, 0);
 }
 
 void mouseDragged(int x, int y, int button) {
     if (theApp) theApp->mouseDragged(x, y, button);
-    ofMouseEventArgs args;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    ofEvents().mouseDragged.notify(args);
+    notifyMouse(ofEvents().mouseDragged, x, y, button);
 }
 
 void mousePressed(int x, int y, int button) {
     if (theApp) theApp->mousePressed(x, y, button);
-    ofMouseEventArgs args;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    ofEvents().mousePressed.notify(args);
+    notifyMouse(ofEvents().mousePressed, x, y, button);
 }
 
 void mouseReleased(int x, int y, int button) {
@@ -223,11 +221,7 @@ void mouseReleased(int x, int y, int button) {
         theApp->mouseReleased(x, y, button);
         theApp->mouseReleased();
     }
-    ofMouseEventArgs args;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    ofEvents().mouseReleased.notify(args);
+    notifyMouse(ofEvents().mouseReleased, x, y, button);
 }
 
 void windowResized(int w, int h) {
