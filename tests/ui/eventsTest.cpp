@@ -158,6 +158,57 @@ TEST_F(Events, PressThatSwitchesScreens) {
     EXPECT_EQ(sw.seen.size(), 3u);
 }
 
+// The press that switched screens never gets its release; when the screen
+// shows again its button is drawn released, no event comes of it, and the
+// next click is an ordinary one. A toggle (a kind of button) keeps its value.
+TEST_F(Events, ScreenThatComesBackShowsItsButtonReleased) {
+    ofxUICanvas login(0, 0, 640, 480), next(0, 0, 640, 480);
+    next.disable();
+    auto* start = new ofxUIButton("START", false, 48, 48);
+    auto* back = new ofxUIButton("FINISH", false, 48, 48);
+    auto* radio = new ofxUIRadio("USER", {"NEW", "EXISTING"}, OFX_UI_ORIENTATION_VERTICAL, 24, 24);
+    login.addWidgetDown(start);
+    login.addWidgetDown(radio);
+    next.addWidgetDown(back);
+    radio->activateToggle("EXISTING");
+    struct Switcher {
+        ofxUICanvas *a, *b;
+        std::vector<Event> seen;
+        void onGui(ofxUIEventArgs& e) {
+            auto* button = dynamic_cast<ofxUIButton*>(e.widget);
+            const bool v = button && button->getValue();
+            seen.push_back({e.getName(), e.getKind(), v});
+            if (!v) return;
+            if (e.getName() == "START") {
+                a->disable();
+                b->enable();
+            } else if (e.getName() == "FINISH") {
+                b->disable();
+                a->enable();
+            }
+        }
+    } sw{&login, &next, {}};
+    ofAddListener(login.newGUIEvent, &sw, &Switcher::onGui);
+    ofAddListener(next.newGUIEvent, &sw, &Switcher::onGui);
+
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        sw.seen.clear();
+        click(start);
+        EXPECT_FALSE(start->getValue()) << "START still held down on the hidden screen";
+        EXPECT_TRUE(next.isEnabled());
+        click(back);
+        EXPECT_TRUE(login.isEnabled());
+        EXPECT_FALSE(start->getValue());
+        EXPECT_FALSE(back->getValue());
+        // One press event each, no releases: neither screen saw its release.
+        EXPECT_EQ(sw.seen, (std::vector<Event>{{"START", OFX_UI_WIDGET_BUTTON, true},
+                                               {"FINISH", OFX_UI_WIDGET_BUTTON, true}}));
+    }
+    EXPECT_TRUE(radio->getToggles()[1]->getValue());
+    EXPECT_FALSE(radio->getToggles()[0]->getValue());
+}
+
 TEST_F(Events, TriggerEventNotifiesWithTheWidget) {
     ofxUICanvas canvas(0, 0, 640, 480);
     ofxUIWidget* label = canvas.addWidgetDown(new ofxUILabel("NAME", OFX_UI_FONT_MEDIUM));

@@ -175,6 +175,14 @@ void ofxUIButton::mouseReleased(float, float) {
     fire();
 }
 
+// No event: the handlers acted on the press, and a release they were never
+// meant to see must not reach them.
+void ofxUIButton::cancelPress() {
+    if (!pressed_) return;
+    pressed_ = false;
+    value_ = false;
+}
+
 ofxUIToggle::ofxUIToggle(const std::string& name, bool value, float w, float h, int size)
     : ofxUIButton(name, OFX_UI_WIDGET_TOGGLE, value, w, h, size) {}
 
@@ -518,10 +526,14 @@ void ofxUICanvas::disable() {
     ofRemoveListener(e.mouseReleased, this, &ofxUICanvas::onMouseReleased);
     ofRemoveListener(e.keyPressed, this, &ofxUICanvas::onKeyPressed);
     // A press that disabled its own screen gets no release here; a screen
-    // that comes back must not release it later, nor keep typing focus.
+    // that comes back must not release it later, nor show it still held
+    // down, nor keep typing focus.
     pressed_ = nullptr;
-    for (ofxUIWidget* w : widgets_)
+    for (ofxUIWidget* w : widgets_) {
+        w->cancelPress();
+        for (ofxUIWidget* c : w->children()) c->cancelPress();
         if (auto* input = dynamic_cast<ofxUITextInput*>(w)) input->setFocus(false);
+    }
 }
 
 ofxUIWidget* ofxUICanvas::place(ofxUIWidget* widget) {

@@ -17,7 +17,9 @@
 // per click, on the press, with its new value; a radio's toggles fire as
 // themselves (kind OFX_UI_WIDGET_TOGGLE), always with the value true. A hidden
 // widget is neither drawn nor pressable but keeps its place; a disabled
-// canvas is neither drawn nor given input. The text input takes the keyboard
+// canvas is neither drawn nor given input. Disabling a canvas ends a press
+// on it without a release event: a button pressed then is released (value
+// false) when its screen shows again. The text input takes the keyboard
 // focus when clicked and then receives keys after the application's own
 // keyPressed has seen them.
 #pragma once
@@ -94,6 +96,10 @@ public:
     virtual void mouseDragged(float, float) {}
     virtual void mouseReleased(float, float) {}
     virtual void keyPressed(int) {}
+    // The canvas is being disabled in the middle of a press (a handler
+    // switched screens): the press ends here, silently, so the widget looks
+    // released when its screen shows again. Values the press made stay.
+    virtual void cancelPress() {}
     // Called when the canvas adopts the widget: fonts and size can be fixed.
     virtual void setCanvas(ofxUICanvas* canvas);
     // Widgets that own further widgets (the radio's toggles).
@@ -144,6 +150,7 @@ public:
     void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
+    void cancelPress() override;
 
 protected:
     ofxUIButton(const std::string& name, int kind, bool value, float w, float h, int size);
@@ -231,6 +238,7 @@ public:
     bool mousePressed(float x, float y) override;
     void mouseDragged(float x, float y) override;
     void mouseReleased(float x, float y) override;
+    void cancelPress() override { dragging_ = false; }
 
 protected:
     void setFromPoint(float x, float y);
