@@ -9,6 +9,10 @@
 //   finished with glFinish so that the rendering is really done; the wait
 //   that paces the loop is not counted. Counters: median and 90th percentile
 //   in ms. Target: median under 1 ms at 640 x 480, so that fps 1000 holds.
+// - LoginFrameWithTable/rows: the same full-screen log-in frame with the
+//   high-score table shown (as after a SCORES press) for a data/scores.xml of
+//   that many rows. Only the rows above the window's bottom are drawn, so
+//   10,000 rows should cost about what 10 do.
 // - FrameRate: the same kiosk at fps 60 and 1000 for three seconds; counter
 //   "achieved" is frames per second as counted by the kiosk's update().
 // - ExitCodeCheck / HeadlessFrame: the exit-code test after each new key, and
@@ -44,9 +48,25 @@ using Clock = std::chrono::steady_clock;
 
 double nowNs() { return std::chrono::duration<double, std::nano>(Clock::now().time_since_epoch()).count(); }
 
+// A high-score file of `rows` participants with made-up IDs and scores.
+std::string scoresXml(int rows) {
+    std::string xml = "<scores>\n";
+    xml.reserve(static_cast<size_t>(rows) * 120);
+    for (int i = 0; i < rows; ++i) {
+        xml +=
+            "    <user>\n        <id>" + std::to_string(i) + "</id>\n        <name>" +
+            std::string{static_cast<char>('a' + i % 26), static_cast<char>('a' + (i / 26) % 26)} +
+            std::to_string(i / 676 + 1) + "</name>\n        <score>" +
+            std::to_string((i * 37) % 1000 / 1000.0) + "</score>\n        <noTapped>" +
+            std::to_string(i % 10) + "</noTapped>\n    </user>\n";
+    }
+    return xml + "</scores>\n";
+}
+
 // A working folder with the demo texts and picture, three short songs and
-// settings for a quiet server kiosk.
-void prepareFolder(const kt::TempWorkDir& dir, bool fullscreen, int fps) {
+// settings for a quiet server kiosk; with `scoreRows` >= 0 also a high-score
+// table of that many rows.
+void prepareFolder(const kt::TempWorkDir& dir, bool fullscreen, int fps, int scoreRows = -1) {
     const std::string src = std::string(KIOSK_SOURCE_DIR) + "/data/";
     for (const char* f : {"description.txt", "instructions.txt", "screen.png"}) {
         if (kt::fileExists(src + f)) kt::writeFile(dir.path() + "/data/" + f, kt::readFile(src + f));
@@ -56,17 +76,28 @@ void prepareFolder(const kt::TempWorkDir& dir, bool fullscreen, int fps) {
                       "</fps><isClient>0</isClient><tcpPort>0</tcpPort><launchScript>1</launchScript></settings>";
     dir.write("data/settings.xml", xml);
     kt::writeSongs(dir.path() + "/data/sounds", 3, 1000);
+    if (scoreRows >= 0) dir.write("data/scores.xml", scoresXml(scoreRows));
 }
 
 // The kiosk with a stopwatch: measures frames after a warm-up and writes
 // them (as doubles, ns) to the pipe, then leaves without the exit handler.
 class MeasuredKiosk : public testApp {
 public:
-    MeasuredKiosk(int fd, int warmup, int frames, double seconds, int wantWidth)
-        : fd_(fd), warmup_(warmup), frames_(frames), seconds_(seconds), wantWidth_(wantWidth) {}
+    MeasuredKiosk(int fd, int warmup, int frames, double seconds, int wantWidth, bool showTable)
+        : fd_(fd),
+          warmup_(warmup),
+          frames_(frames),
+          seconds_(seconds),
+          wantWidth_(wantWidth),
+          showTable_(showTable) {}
 
     void setup() override {
         testApp::setup();
+        // What a SCORES press does: the texts rebuilt, the table switched on.
+        if (showTable_) {
+            buildHighscoreText();
+            showHighScores = true;
+        }
         // Added after the screens, so these run after the screens' own work.
         ofAddListener(ofEvents().draw, this, &MeasuredKiosk::afterDraw);
         ofAddListener(ofEvents().update, this, &MeasuredKiosk::afterUpdate);
@@ -118,6 +149,7 @@ private:
     int fd_, warmup_, frames_;
     double seconds_;
     int wantWidth_;
+    bool showTable_;
     int notYet_ = 0;
     double updateStart_ = 0, drawStart_ = 0, drawNs_ = -1, startNs_ = 0;
     std::vector<double> samples_;
@@ -149,7 +181,7 @@ int displayWidth() {
 // Runs the real kiosk in a window in a child; returns what it measured, or
 // an empty vector (with the reason in `error`).
 std::vector<double> runWindowKiosk(bool fullscreen, int fps, int warmup, int frames, double seconds,
-                                   std::string& error) {
+                                   std::string& error, int scoreRows = -1) {
     if (!std::getenv("DISPLAY")) {
         error = "no X display: run under xvfb-run";
         return {};
@@ -160,7 +192,7 @@ std::vector<double> runWindowKiosk(bool fullscreen, int fps, int warmup, int fra
         return {};
     }
     kt::TempWorkDir dir;
-    prepareFolder(dir, fullscreen, fps);
+    prepareFolder(dir, fullscreen, fps, scoreRows);
     int fds[2];
     if (pipe(fds) != 0) {
         error = "pipe";
@@ -174,7 +206,7 @@ std::vector<double> runWindowKiosk(bool fullscreen, int fps, int warmup, int fra
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) std::_Exit(4);
         ofSoundSystem::forceSilentSink(true);
         ofSetupOpenGL(640, 480, OF_WINDOW);
-        ofRunApp(new MeasuredKiosk(fds[1], warmup, frames, seconds, wantWidth));
+        ofRunApp(new MeasuredKiosk(fds[1], warmup, frames, seconds, wantWidth, scoreRows >= 0));
         std::_Exit(5);
     }
     close(fds[1]);
@@ -225,6 +257,32 @@ void BM_LoginFrame(benchmark::State& state) {
     state.SetLabel(fullscreen ? "full screen" : "640x480 window");
 }
 BENCHMARK(BM_LoginFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoginFrameWithTable(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    std::string error;
+    const std::vector<double> frames = runWindowKiosk(true, 1000, 200, 1000, 0, error, rows);
+    if (frames.empty()) {
+        state.SkipWithError(error.c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(frames[i++ % frames.size()] / 1e9);
+    }
+    state.counters["median_ms"] = percentile(frames, 0.5) / 1e6;
+    state.counters["p90_ms"] = percentile(frames, 0.9) / 1e6;
+    state.counters["rows"] = rows;
+    state.SetLabel("full screen, high scores shown");
+}
+BENCHMARK(BM_LoginFrameWithTable)
+    ->Arg(10)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameRate(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));

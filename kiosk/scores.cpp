@@ -116,4 +116,5 @@ void testApp::buildHighscoreText() {
         c.block.wrapTextX(static_cast<float>(c.widthUnits * itemDimGUI));
         c.block.setColor(240, 240, 240, 180);
     }
+    layoutHighscoreTable();
 }

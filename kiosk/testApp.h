@@ -23,6 +23,16 @@
 #include "records.h"
 #include "threadedObject.h"
 
+// The high-score table as drawn: the four column texts with each of their
+// " <> "-separated items on a line of its own, so that line k of every column
+// belongs to the same row, and where each column starts.
+struct highscoreLayout {
+    std::vector<std::string> lines[4];  // NO., ID, SCORE, TAPPED
+    float columnX[4] = {};              // from the table's left edge
+    ofTrueTypeFont font;
+    ofColor color;
+};
+
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     ~testApp() override = default;
@@ -59,6 +69,8 @@ public:
     void guiEventThanks(ofxUIEventArgs& e);        // analysis.cpp
     std::string userIdText();                      // "PLEASE REMEMBER YOUR USER ID: " + id + " "
     std::string songText();                        // "SONG ID: " + (currentSong + 1)
+    void layoutHighscoreTable();                   // texts.cpp: after every buildHighscoreText
+    float highscoreTableTop();                     // texts.cpp: window y of the table's first line
 
     // ---- tapping file (tappingFile.cpp) --------------------------------
     void saveTapping(const std::string& path);
@@ -219,6 +231,7 @@ public:
 
     // high-score table
     std::vector<scoreEntry> scores;
+    highscoreLayout highscoreTable;
 
     // the run lock: keeps the MIDI thread and the main thread's run handling apart
     std::mutex runLock;

@@ -5,6 +5,9 @@
 //
 // Each text is placed from a named widget's current rectangle, so the texts
 // follow the widget layout; the widths are those of set-up's window.
+#include <algorithm>
+#include <cctype>
+
 #include "testApp.h"
 
 namespace {
@@ -16,18 +19,38 @@ const char* const kIntroText =
     "If you are new user enter your name and click START. <> If you are a returning user please click "
     "EXISTING and enter your ID, then click START.";
 
-const char* const kCreditsText =
-    "TALVORA, a tapping kiosk: listen to the songs, tap along and see your score. <> The kiosks of this "
-    "installation keep your name, your user ID and your taps. <> Made with freeglut, GLEW, FreeType, "
-    "fontconfig, FreeImage, TinyXML, Poco, RtMidi, libsndfile and PortAudio, each under its own free "
-    "licence (MIT, BSD, zlib, Boost, LGPL, the FreeType and the FreeImage licences); the DejaVu fonts "
-    "are under the Bitstream Vera licence. <> The licence texts are in /usr/share/doc on this computer.";
+// One line: the credits stand right of the description, at x 743 on any
+// screen (the layout is made for 640 x 480), so a wrapped line 755 wide would
+// run past the right edge of a 1280-wide full screen.
+const char* const kCreditsText = "TALVORA uses free software: licences in /usr/share/doc.";
 
 void prepareBlock(ofxTextBlock& block, const std::string& text, float width) {
     block.init(kTextFont, kTextSize);
     block.setText(text);
     block.wrapTextX(width);
     block.setColor(240, 240, 240, 180);
+}
+
+// The high-score texts hold one item (a title, a column header, a cell)
+// between each " <> " and the next; the text block shows "<>" as a word,
+// the table ends a line there. Blanks inside an item shrink to one.
+std::vector<std::string> itemsAsLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        const size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) break;
+        const std::string word = text.substr(start, i - start);
+        if (word == "<>") {
+            lines.emplace_back();
+        } else {
+            if (!lines.back().empty()) lines.back() += ' ';
+            lines.back() += word;
+        }
+    }
+    return lines;
 }
 
 // Draws the block under the widget, at its left edge, one padding below it.
@@ -85,25 +108,57 @@ void testApp::draw() {
     if (launchScript && showResults) drawUnder(resultsText, guiThanks->getWidget("ID"));
 
     if (showHighScores) {
-        // Below everything else on the log-in screen (the hint under START
-        // and, when shown, the description with the credits), starting at
-        // START's left edge, one column after the other.
-        ofxUIWidget* start = guiLogin->getWidget("START");
-        ofxUIRectangle* s = start->getRect();
-        float top = s->getY() + s->getHeight() + start->getPadding() + introBlock.getHeight();
-        if (showDescription) {
-            const float textsBottom = guiLogin->getWidget("SPACER")->getRect()->getY() +
-                                      descriptionBlock.getHeight() + dim + creditsBlock.getHeight();
-            if (textsBottom > top) top = textsBottom;
+        // Only the lines that fit above the window's bottom: a long table
+        // costs a frame no more than a short one.
+        const highscoreLayout& t = highscoreTable;
+        const float x = guiLogin->getWidget("START")->getRect()->getX();
+        const float top = highscoreTableTop();
+        const float lineHeight = t.font.getLineHeight();
+        const float room = static_cast<float>(ofGetHeight()) - top;
+        const size_t fit = lineHeight > 0 && room > 0 ? static_cast<size_t>(room / lineHeight) : 0;
+        ofSetColor(t.color);
+        for (int c = 0; c < 4; ++c) {
+            const size_t n = std::min(fit, t.lines[c].size());
+            float baseline = top + t.font.getAscenderHeight();
+            for (size_t i = 0; i < n; ++i, baseline += lineHeight)
+                t.font.drawString(t.lines[c][i], x + t.columnX[c], baseline);
         }
-        top += dim;
-        float x = s->getX();
-        highscoreNumbers.drawLeft(x, top);
-        x += 6 * dim + dim;
-        highscoreIds.drawLeft(x, top);
-        x += 15 * dim + dim;
-        highscoreScores.drawLeft(x, top);
-        x += 15 * dim + dim;
-        highscoreTapped.drawLeft(x, top);
+    }
+}
+
+float testApp::highscoreTableTop() {
+    // Below everything else on the log-in screen: the hint under START and,
+    // when shown, the description with the credits.
+    const float dim = static_cast<float>(itemDimGUI);
+    ofxUIWidget* start = guiLogin->getWidget("START");
+    ofxUIRectangle* s = start->getRect();
+    float top = s->getY() + s->getHeight() + start->getPadding() + introBlock.getHeight();
+    if (showDescription) {
+        const float textsBottom = guiLogin->getWidget("SPACER")->getRect()->getY() +
+                                  descriptionBlock.getHeight() + dim + creditsBlock.getHeight();
+        if (textsBottom > top) top = textsBottom;
+    }
+    return top + dim;
+}
+
+void testApp::layoutHighscoreTable() {
+    highscoreLayout& t = highscoreTable;
+    t.font.loadFont(kTextFont, kTextSize);
+    t.color = highscoreNumbers.getColor();
+    const ofxTextBlock* blocks[4] = {&highscoreNumbers, &highscoreIds, &highscoreScores,
+                                     &highscoreTapped};
+    // A column is as wide as its widest line, but never wider than its
+    // block's wrap width, so that an odd long name cannot push the columns
+    // after it off the screen.
+    const int widthUnits[4] = {6, 15, 15, 6};
+    const float dim = static_cast<float>(itemDimGUI);
+    float x = 0;
+    for (int c = 0; c < 4; ++c) {
+        t.lines[c] = itemsAsLines(blocks[c]->getText());
+        t.columnX[c] = x;
+        float widest = 0;
+        for (const std::string& line : t.lines[c])
+            widest = std::max(widest, t.font.stringWidth(line));
+        x += std::min(widest, widthUnits[c] * dim) + 2 * dim;
     }
 }

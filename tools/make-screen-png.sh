@@ -51,11 +51,14 @@ for _ in $(seq 1 12); do
 done
 
 # The tapping screen's widgets: from the canvas corner to the farthest
-# widget edge, with a margin.
-read -r X0 Y0 X1 Y1 < <(awk -F'\t' '$1 == "tapping" && $5 > 0 {
+# widget edge, with a margin. The "ID" label under them is left out, with
+# the bottom margin kept short of it: it shows the demo participant's user
+# ID, which a participant seeing the picture beside their own ID could take
+# for theirs.
+read -r X0 Y0 X1 Y1 < <(awk -F'\t' '$1 == "tapping" && $5 > 0 && $2 != "ID" {
         if (!n++ || $3 < x0) x0 = $3; if (n == 1 || $4 < y0) y0 = $4;
         if ($3 + $5 > x1) x1 = $3 + $5; if ($4 + $6 > y1) y1 = $4 + $6 }
-    END { printf "%d %d %d %d\n", x0 - 16, y0 - 16, x1 + 16, y1 + 16 }' "$WORK/layout.tsv")
+    END { printf "%d %d %d %d\n", x0 - 16, y0 - 16, x1 + 16, y1 + 8 }' "$WORK/layout.tsv")
 import -window "$WID" "$WORK/full.png"
 convert "$WORK/full.png" -crop "$((X1 - X0))x$((Y1 - Y0))+$X0+$Y0" +repage "$OUT"
 echo "wrote $OUT ($((X1 - X0)) x $((Y1 - Y0)))"

@@ -8,6 +8,7 @@
 // is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -99,4 +100,72 @@ TEST(ScreensShot, LogInScreenMatchesTheLayout) {
     const Shot::Count firstLine = shot.count(s->getX(), hintTop, 60, hintHeight / 3);
     EXPECT_GT(firstLine.bright, 20) << "the hint does not start at START's left edge";
     EXPECT_EQ(shot.count(s->getX() - 8, hintTop + hintHeight + 4, 480, 12).bright, 0) << "text below the hint";
+}
+
+// Checks a screenshot of the real kiosk's log-in screen after SCORES against
+// the high-score table of a headless kiosk on the same data folder: every
+// line of every column has ink in its own cell exactly when the layout puts
+// text there, so the place, user ID, score and songs tapped of a row stand
+// on one line, and nothing (no "<>") is drawn on the empty lines.
+//
+// Run by tests/window/screens_highscore_shot.sh with KIOSK_SCORES_SCREENSHOT
+// and KIOSK_SCREENSHOT_DATA; skipped without them.
+TEST(HighScoreShot, RowsShareLines) {
+    const char* shotPath = std::getenv("KIOSK_SCORES_SCREENSHOT");
+    const char* dataPath = std::getenv("KIOSK_SCREENSHOT_DATA");
+    if (!shotPath || !dataPath) GTEST_SKIP() << "run by tests/window/screens_highscore_shot.sh";
+
+    Shot shot;
+    ASSERT_TRUE(shot.image.loadImage(shotPath)) << shotPath;
+    shot.w = static_cast<int>(shot.image.getWidth());
+    shot.h = static_cast<int>(shot.image.getHeight());
+
+    kt::KioskHarness k;
+    std::filesystem::copy(dataPath, k.dir.path() + "/data",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    testApp* app = k.start();
+    k.click(app->guiLogin, "SCORES");
+    ASSERT_TRUE(app->showHighScores);
+    const highscoreLayout& t = app->highscoreTable;
+    const size_t lines = t.lines[0].size();
+    ASSERT_GT(lines, 6u) << "the data folder holds no scores";
+
+    const float left = app->guiLogin->getWidget("START")->getRect()->getX();
+    const float top = app->highscoreTableTop();
+    const float lineHeight = t.font.getLineHeight();
+    ASSERT_LE(top + static_cast<float>(lines) * lineHeight, static_cast<float>(shot.h))
+        << "table too long for the test";
+    float widest[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (const std::string& line : t.lines[c])
+            widest[c] = std::max(widest[c], t.font.stringWidth(line));
+
+    int rowsSeen = 0;
+    for (size_t i = 0; i < lines; ++i) {
+        const float y = top + static_cast<float>(i) * lineHeight;
+        int cellsWithText = 0;
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE("line " + std::to_string(i) + ", column " + std::to_string(c));
+            ASSERT_EQ(t.lines[c].size(), lines);
+            // The cell: from the column's start to just before the next
+            // column, the line's height.
+            const float x0 = left + t.columnX[c];
+            const float x1 = c < 3 ? left + t.columnX[c + 1] - 4 : x0 + widest[c] + 4;
+            const Shot::Count cell = shot.count(x0, y + 1, x1 - x0, lineHeight - 2);
+            if (t.lines[c][i].empty()) {
+                EXPECT_EQ(cell.notGrey, 0) << "something drawn on an empty line";
+            } else {
+                EXPECT_GT(cell.bright, 5) << "no \"" << t.lines[c][i] << "\" at " << x0 << "," << y;
+                ++cellsWithText;
+            }
+        }
+        if (cellsWithText == 4) ++rowsSeen;
+    }
+    // The header line and every row: all four cells filled on one line.
+    EXPECT_EQ(rowsSeen, static_cast<int>(lines) - 4);
+    // Nothing below the last line.
+    const float end = top + static_cast<float>(lines) * lineHeight;
+    EXPECT_EQ(shot.count(left, end + 2, t.columnX[3] + widest[3], 3 * lineHeight).notGrey, 0)
+        << "text below the table";
 }

@@ -3,7 +3,9 @@
 // places a text at, whichever texts are switched on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kioskHarness.h"
 #include "ofGraphics.h"
@@ -70,23 +72,28 @@ TEST(Texts, WrapWidthsFollowTheSetUpWindowHeight) {
     Kiosk k;
     testApp* app = k.app;
     // 472 for the 480-high window: each block breaks into several lines none
-    // wider than that; the credits take 1.6 times as much.
+    // wider than that.
     struct Block {
         const char* name;
         const ofxTextBlock* block;
-        float width;
     };
-    const Block blocks[] = {{"intro", &app->introBlock, 472},
-                            {"description", &app->descriptionBlock, 472},
-                            {"results", &app->resultsText, 472},
-                            {"credits", &app->creditsBlock, 755.2f}};
+    const Block blocks[] = {{"intro", &app->introBlock},
+                            {"description", &app->descriptionBlock},
+                            {"results", &app->resultsText}};
     for (const Block& b : blocks) {
         SCOPED_TRACE(b.name);
         EXPECT_GT(b.block->getLines().size(), 1u);
-        EXPECT_LE(b.block->getWidth(), b.width);
+        EXPECT_LE(b.block->getWidth(), 472);
     }
-    // The credits use the wider room: some line is wider than 472.
+    // The credits take 1.6 times as much: their one line is wider than 472
+    // and unbroken. Drawn right of the description, it still ends inside a
+    // 1280-wide full screen.
+    EXPECT_EQ(app->creditsBlock.getLines().size(), 1u);
     EXPECT_GT(app->creditsBlock.getWidth(), 472);
+    ofxUIRectangle* spacer = app->guiLogin->getWidget("SPACER")->getRect();
+    const float creditsLeft =
+        spacer->getX() + spacer->getWidth() + 2 * static_cast<float>(app->itemDimGUI);
+    EXPECT_LE(creditsLeft + app->creditsBlock.getWidth(), 1280 - 16);
     // "<>" is a word like any other, and line breaks in the files are blanks.
     bool sawSeparator = false, sawLineBreak = false;
     for (const std::string& line : app->descriptionBlock.getLines()) {
@@ -126,4 +133,64 @@ TEST(Texts, DrawClearsToGreyWithEveryTextSwitchedOn) {
         for (ofxUICanvas* c : {app->guiInstructions, app->guiTapping, app->guiThanks}) c->enable();
         k.frame(3);
     }
+}
+
+// The high-score table reads as a table: each " <> "-separated item of a
+// column text stands on a line of its own, so a row's place, user ID, score
+// and songs tapped share one line in all four columns (an empty user ID
+// included), and the layout follows every SCORES press.
+TEST(Texts, HighScoreRowsShareALine) {
+    Kiosk k;
+    testApp* app = k.app;
+    app->setScore(7, "jo1", 0.75f, 5);
+    app->setScore(3, "", 0.5f, 4);
+    app->setScore(9, "am12", 0.5f, 3);
+    app->sortScores();
+    k.click(app->guiLogin, "SCORES");
+    ASSERT_TRUE(app->showHighScores);
+
+    const highscoreLayout& t = app->highscoreTable;
+    using Lines = std::vector<std::string>;
+    const Lines want[4] = {{"", "", "HIGHSCORES", "", "NO.", "1", "2", "3"},
+                           {"", "", "", "", "ID", "jo1", "", "am12"},
+                           {"", "", "", "", "SCORE", "0.75", "0.5", "0.5"},
+                           {"", "", "", "", "TAPPED", "5", "4", "3"}};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(t.lines[c], want[c]) << "column " << c;
+
+    // Columns left to right, none reaching into the next.
+    EXPECT_FLOAT_EQ(t.columnX[0], 0);
+    for (int c = 0; c < 3; ++c) {
+        float widest = 0;
+        for (const std::string& line : t.lines[c])
+            widest = std::max(widest, t.font.stringWidth(line));
+        EXPECT_GT(t.columnX[c + 1], t.columnX[c] + widest) << "column " << c + 1;
+    }
+    // Below START's hint and below the description with the credits.
+    ofxUIRectangle* start = app->guiLogin->getWidget("START")->getRect();
+    ofxUIRectangle* spacer = app->guiLogin->getWidget("SPACER")->getRect();
+    EXPECT_GE(app->highscoreTableTop(),
+              start->getY() + start->getHeight() + app->introBlock.getHeight());
+    EXPECT_GE(app->highscoreTableTop(),
+              spacer->getY() + app->descriptionBlock.getHeight() + app->creditsBlock.getHeight());
+
+    // A result that arrives later shows after the next SCORES press, which
+    // lays the table out afresh; an overlong user ID keeps the columns after
+    // it where the ID column's wrap width ends.
+    const std::string longId(80, 'w');
+    app->setScore(11, longId, 0.9f, 6);
+    app->sortScores();
+    k.frame();
+    k.click(app->guiLogin, "SCORES");
+    k.frame();
+    k.click(app->guiLogin, "SCORES");
+    ASSERT_TRUE(app->showHighScores);
+    const Lines rows[4] = {{"1", "2", "3", "4"},
+                           {longId, "jo1", "", "am12"},
+                           {"0.9", "0.75", "0.5", "0.5"},
+                           {"6", "5", "4", "3"}};
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(t.lines[c].size(), 9u) << "column " << c;
+        EXPECT_EQ(Lines(t.lines[c].begin() + 5, t.lines[c].end()), rows[c]) << "column " << c;
+    }
+    EXPECT_LE(t.columnX[2] - t.columnX[1], (15 + 2) * app->itemDimGUI);
 }
