@@ -77,6 +77,7 @@ settled() {
 }
 OUT_PREV="$WORK/prev.png"
 mkdir -p "$BUILD/artifacts"
+rm -f "$BUILD"/artifacts/start-*-failed.png
 
 start_kiosk
 WID="$(wait_window)"
