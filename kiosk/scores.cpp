@@ -46,7 +46,7 @@ void testApp::loadScores(const std::string& path) {
     for (int i = 0; i < count; ++i) {
         xml.pushTag("user", i);
         setScore(xml.getValue("id", 0), xml.getValue("name", ""),
-                 static_cast<float>(xml.getValue("score", 0.0)), xml.getValue("noTapped", 0));
+                 scoreAsStored(xml.getValue("score", 0.0)), xml.getValue("noTapped", 0));
         xml.popTag();
     }
     sortScores();
@@ -77,6 +77,9 @@ namespace {
 // float, where double arithmetic would give 28.99... and show 0.28.
 float cutToTwoDecimals(float score) {
     const float hundredfold = score * 100.0f;
+    // Above a hundredth of the largest float the product overflows; such a
+    // score is a whole number already and has no decimals to cut.
+    if (!std::isfinite(hundredfold)) return score;
     const float floored = std::floor(hundredfold);
     return floored / 100.0f;
 }
