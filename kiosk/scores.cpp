@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dataFiles.h"
 #include "testApp.h"
 
 int testApp::scoreIndexById(int id) {
@@ -38,7 +39,11 @@ void testApp::sortScores() {
 
 void testApp::loadScores(const std::string& path) {
     ofxXmlSettings xml;
-    if (!xml.loadFile(path) || !xml.tagExists("scores")) return;
+    if (!xml.loadFile(path) || !xml.tagExists("scores")) {
+        // Kept for whoever can mend it; the next save would replace it.
+        keepDamagedFile(path, "high-score table");
+        return;
+    }
     xml.pushTag("scores");
     const int count = xml.getNumTags("user");
     // Every row goes through setScore, so an id that the file holds twice

@@ -42,7 +42,9 @@ TEST(NetworkPort, AServerKioskDoesNotListenOnAPortThatIsNoPort) {
         testApp* app = k.start();
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(app->tcpServer.isConnected());
-        EXPECT_EQ(countOf(log, "tcpPort " + std::to_string(port) + " in settings.xml is not a TCP port"), 1)
+        EXPECT_EQ(
+            countOf(log, "tcpPort " + std::to_string(port) + " in settings.xml is not a TCP port"),
+            1)
             << log;
         if (!c.absolute) {
             EXPECT_FALSE(probe.connect(free)) << "listens on the wrapped port";
@@ -63,7 +65,8 @@ TEST(NetworkPort, AClientKioskNeverConnectsToTheWrappedPort) {
     testApp* app = k.start();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(app->serverConnected);
-    EXPECT_EQ(countOf(log, "is not a TCP port (1 to 65535): this kiosk does not connect"), 1) << log;
+    EXPECT_EQ(countOf(log, "is not a TCP port (1 to 65535): this kiosk does not connect"), 1)
+        << log;
     // A log-in asks for the server, and the kiosk tries again after 5000 ms.
     nt::logIn(k, false, "am1");
     for (int attempt = 0; attempt < 2; ++attempt) {

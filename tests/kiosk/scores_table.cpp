@@ -95,8 +95,8 @@ TEST_F(ScoresFixture, LoadedScoresWithoutAFloatValueBecomeZero) {
     const struct {
         const char* text;
         float score;
-    } cases[] = {{"1e39", 0.0f},       {"-1e39", 0.0f},     {"1e400", 0.0f}, {"inf", 0.0f},
-                 {"nan", 0.0f},        {"3.4e38", 3.4e38f}, {"1e-50", 0.0f}, {"0.25", 0.25f}};
+    } cases[] = {{"1e39", 0.0f}, {"-1e39", 0.0f},     {"1e400", 0.0f}, {"inf", 0.0f},
+                 {"nan", 0.0f},  {"3.4e38", 3.4e38f}, {"1e-50", 0.0f}, {"0.25", 0.25f}};
     std::string file = "<scores>";
     for (size_t i = 0; i < std::size(cases); ++i) {
         file += "<user><id>" + std::to_string(i) + "</id><name>u</name><score>" + cases[i].text +
@@ -173,12 +173,19 @@ TEST_F(ScoresFixture, HighscoreTextsCutScoresToTwoDecimals) {
         float score;
         const char* shown;
     } cases[] = {
-        {0.8571f, "0.85"},  {0.29f, "0.29"},        {0.5f, "0.5"},
-        {-0.555f, "-0.56"}, {2000000.0f, "2e+006"}, {0.00001f, "0"},
-        {1.0f, "1"},        {0.999f, "0.99"},       {1234567.0f, "1.23457e+006"},
+        {0.8571f, "0.85"},
+        {0.29f, "0.29"},
+        {0.5f, "0.5"},
+        {-0.555f, "-0.56"},
+        {2000000.0f, "2e+006"},
+        {0.00001f, "0"},
+        {1.0f, "1"},
+        {0.999f, "0.99"},
+        {1234567.0f, "1.23457e+006"},
         {0.0f, "0"},
         // A hundredfold beyond the largest float: a whole number, shown whole.
-        {1e37f, "1e+037"},  {-3e38f, "-3e+038"},
+        {1e37f, "1e+037"},
+        {-3e38f, "-3e+038"},
     };
     for (const auto& c : cases) {
         app = std::make_unique<testApp>();

@@ -172,7 +172,9 @@ TEST(XmlReading, FilesThatDoNotLoadLeaveAnEmptyDocument) {
         {"settings second", "<a/><settings><fps>60</fps></settings>"},
         {"declaration after the root", "<settings/><?xml version=\"1.0\"?>"},
         {"markup of no kind", "<1>x</1>"},
-        {"NUL byte", std::string("<settings><fps>6\0" "0</fps></settings>", 35)},
+        {"NUL byte", std::string("<settings><fps>6\0"
+                                 "0</fps></settings>",
+                                 35)},
         {"'<' in an attribute", "<settings a=\"<b>\"><fps>60</fps></settings>"},
     };
     kt::TempWorkDir dir;
@@ -217,7 +219,8 @@ TEST(XmlReading, WellFormedFilesLoadWhateverTheirRoot) {
          "<settings><fps>60</fps></settings>\n<!-- end -->\n\t \n", true},
         {"doctype", "<!DOCTYPE settings>\n<settings><fps>60</fps></settings>", true},
         {"markup inside comments and quotes",
-         "<!-- <a><b> </x> -->\n<settings q='a>b' r=\"/>\"><fps>60</fps><!-- </settings> --></settings>",
+         "<!-- <a><b> </x> -->\n<settings q='a>b' r=\"/>\"><fps>60</fps><!-- </settings> "
+         "--></settings>",
          true},
     };
     kt::TempWorkDir dir;
