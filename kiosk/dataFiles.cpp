@@ -64,14 +64,15 @@ std::string keepDamagedFile(const std::string& path, const std::string& what) {
         if (err != EEXIST) break;
         aside = base + "-" + std::to_string(n);
     }
+    // Gone meanwhile: another kiosk process on the same folder moved it.
+    if (!moved && err == ENOENT) return std::string();
     if (!moved) {
         ofLogError() << file << " cannot be read and cannot be moved aside (" << std::strerror(err)
                      << "): the " << what << " starts empty and its next save replaces the file";
         return std::string();
     }
-    ofLogError() << file
-                 << " cannot be read (not one well-formed XML document of the kiosk): kept as "
-                 << aside << "; the " << what << " starts empty";
+    ofLogError() << file << " cannot be read as the " << what << ": kept as " << aside << "; the "
+                 << what << " starts empty";
     return aside;
 }
 
