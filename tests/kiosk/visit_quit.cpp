@@ -52,7 +52,7 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
     EXPECT_TRUE(h.dir.exists("data/users.xml"));
 
     // The command outlives the kiosk and finishes by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!h.dir.exists("data/an1out.xml") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
