@@ -139,7 +139,7 @@ void testApp::applyScriptResults() {
         ofxXmlSettings result;
         if (result.loadFile(resultFilePath()) && result.tagExists("results", 0)) {
             result.pushTag("results", 0);
-            score = static_cast<float>(result.getValue("OverallMean", 0.0, 0));
+            score = scoreAsStored(result.getValue("OverallMean", 0.0, 0));
             result.popTag();
         }
     }

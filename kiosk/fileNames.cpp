@@ -5,7 +5,7 @@ std::string fileNameForUserId(const std::string& userId) {
     std::string out;
     out.reserve(userId.size());
     for (unsigned char c : userId) {
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f || c == '%') {
             out += '%';
             out += static_cast<char>('a' + (c >> 4));
             out += static_cast<char>('a' + (c & 0x0f));

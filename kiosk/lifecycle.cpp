@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "dataFiles.h"
 #include "testApp.h"
 
 std::stringstream& testApp::scratch() {
@@ -12,6 +13,8 @@ std::stringstream& testApp::scratch() {
 }
 
 void testApp::setup() {
+    // Before anything of this kiosk writes to the data folder.
+    removeLeftoverSaves("data/");
     loadSettings("settings.xml");
     ofSetFrameRate(fps);
     ofSetEscapeQuitsApp(false);

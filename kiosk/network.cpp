@@ -32,11 +32,19 @@ void hideStatus(ofxUICanvas* login) {
 }  // namespace
 
 void testApp::setupNetwork() {
+    // A port outside 1..65535 would wrap to another one (85077 is 19541) or,
+    // as 0, to one the system picks; no other kiosk could find that server.
+    const bool portUsable = tcpPort >= 1 && tcpPort <= 65535;
+    if (!portUsable) {
+        ofLogError() << "tcpPort " << tcpPort << " in settings.xml is not a TCP port (1 to 65535): "
+                     << (isClient ? "this kiosk does not connect to the log-in server"
+                                  : "this kiosk does not listen for other kiosks");
+    }
     if (!isClient) {
-        tcpServer.setup(tcpPort, false);
+        if (portUsable) tcpServer.setup(tcpPort, false);
         return;
     }
-    serverConnected = tcpClient.setup(ipServer, tcpPort, false);
+    serverConnected = portUsable && tcpClient.setup(ipServer, tcpPort, false);
     requestToSend = false;
     lastConnectAttemptMs = 0;
     msSinceConnectAttempt = 0;

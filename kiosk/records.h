@@ -1,6 +1,7 @@
 // The kiosk's records: one song of a participant's run, the run itself, and
 // one row of the high-score table.
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,12 @@ struct scoreEntry {
     float score = 0;
     int noTapped = 0;
 };
+
+// A score read from a file as the table holds it: in single precision, and 0
+// (as for text that is no number) when it has no finite value there, such as
+// 1e39 or 1e400. An infinite score would show as "inf" and be written to
+// scores.xml as text that reads back as 0 after a restart.
+inline float scoreAsStored(double value) {
+    const float score = static_cast<float>(value);
+    return std::isfinite(score) ? score : 0.0f;
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dataFiles.h"
 #include "testApp.h"
 
 int testApp::scoreIndexById(int id) {
@@ -38,7 +39,11 @@ void testApp::sortScores() {
 
 void testApp::loadScores(const std::string& path) {
     ofxXmlSettings xml;
-    if (!xml.loadFile(path) || !xml.tagExists("scores")) return;
+    if (!xml.loadFile(path) || !xml.tagExists("scores")) {
+        // Kept for whoever can mend it; the next save would replace it.
+        keepDamagedFile(path, "high-score table");
+        return;
+    }
     xml.pushTag("scores");
     const int count = xml.getNumTags("user");
     // Every row goes through setScore, so an id that the file holds twice
@@ -46,7 +51,7 @@ void testApp::loadScores(const std::string& path) {
     for (int i = 0; i < count; ++i) {
         xml.pushTag("user", i);
         setScore(xml.getValue("id", 0), xml.getValue("name", ""),
-                 static_cast<float>(xml.getValue("score", 0.0)), xml.getValue("noTapped", 0));
+                 scoreAsStored(xml.getValue("score", 0.0)), xml.getValue("noTapped", 0));
         xml.popTag();
     }
     sortScores();
@@ -77,6 +82,9 @@ namespace {
 // float, where double arithmetic would give 28.99... and show 0.28.
 float cutToTwoDecimals(float score) {
     const float hundredfold = score * 100.0f;
+    // Above a hundredth of the largest float the product overflows; such a
+    // score is a whole number already and has no decimals to cut.
+    if (!std::isfinite(hundredfold)) return score;
     const float floored = std::floor(hundredfold);
     return floored / 100.0f;
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "dataFiles.h"
 #include "testApp.h"
 
 namespace {
@@ -42,7 +43,13 @@ void testApp::loadUsers(const std::string& path) {
     maxID = -1;
 
     ofxXmlSettings xml;
-    if (!xml.loadFile(path) || !xml.tagExists("users")) return;
+    if (!xml.loadFile(path) || !xml.tagExists("users")) {
+        // The table starts empty, but a file that is there and unreadable
+        // still holds the users: the next save must not overwrite it, or
+        // their user IDs would be handed out again.
+        keepDamagedFile(path, "user table");
+        return;
+    }
 
     xml.pushTag("users");
     // The count and maxID come from the user elements themselves; "records"

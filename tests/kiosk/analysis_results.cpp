@@ -60,6 +60,15 @@ TEST_F(Results, SentenceAndRowForEachResultFile) {
         {"no OverallMean", "<results><Mean>0.7</Mean></results>", 5, 0.0f,
          sentence("0", 5, 2, kAll)},
         {"not XML", "<results><OverallMean>0.7</OverallMean>", 5, 0.0f, sentence("0", 5, 2, kAll)},
+        // No value in single precision: read like text that is no number.
+        {"too large for a float", "<results><OverallMean>1e39</OverallMean></results>", 5, 0.0f,
+         sentence("0", 5, 2, kAll)},
+        {"too small for a float", "<results><OverallMean>-1e39</OverallMean></results>", 5, 0.0f,
+         sentence("0", 5, 2, kAll)},
+        {"too large for a double", "<results><OverallMean>1e400</OverallMean></results>", 5, 0.0f,
+         sentence("0", 5, 2, kAll)},
+        {"the largest floats stay", "<results><OverallMean>3.4e38</OverallMean></results>", 5,
+         3.4e38f, sentence("3.4e+038", 5, 1, kAll)},
         {"other content is ignored",
          "<results><Song>0.1</Song><OverallMean>0.8</OverallMean><OverallMean>0.2</OverallMean></"
          "results>",
@@ -100,6 +109,20 @@ TEST_F(Results, PositionCountsFromOneAfterTheSort) {
     EXPECT_EQ(app->scores.back().id, 52);
     const ofColor& c = app->resultsText.getColor();
     EXPECT_EQ((std::vector<float>{c.r, c.g, c.b, c.a}), (std::vector<float>{240, 240, 240, 180}));
+}
+
+// A score without a single-precision value reaches neither the screen nor
+// scores.xml as "inf": the wait step shows and saves 0, which reads back.
+TEST_F(Results, AnOverflowingScoreIsShownAndSavedAsZero) {
+    participantAt(5);
+    h.dir.write("data/ab3out.xml", "<results><OverallMean>1e39</OverallMean></results>");
+    app->scriptPending = true;
+    h.frame();
+    ASSERT_FALSE(app->scriptPending);
+    EXPECT_EQ(app->resultsText.getText(), sentence("0", 5, 2, kAll));
+    const std::string saved = h.dir.read("data/scores.xml");
+    EXPECT_NE(saved.find("<name>ab3</name>\n        <score>0</score>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
 }
 
 // The result file of a user ID with a slash is the mapped one, next to the

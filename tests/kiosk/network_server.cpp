@@ -30,6 +30,7 @@ protected:
     void startServer(const std::string& usersXml, bool verbose = false) {
         if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
         k.settings["verbose"] = verbose ? "1" : "0";
+        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
         k.prepare();
         app = k.start();
         ASSERT_TRUE(app->tcpServer.isConnected());
@@ -199,6 +200,7 @@ TEST(ServerKioskCrash, KilledServerGivesNoUserIdTwice) {
     }
     kt::KioskHarness k;
     k.dir.write("data/users.xml", usersAfterCrash);
+    k.settings["tcpPort"] = std::to_string(rawnet::freePort());
     k.prepare();
     testApp* app = k.start();
     rawnet::Socket peer;

@@ -168,6 +168,8 @@ private:
 
     void body() {
         kt::KioskHarness k;
+        // A kiosk refuses port 0, so the server gets a port that is free now.
+        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
         for (const auto& kv : settings) k.settings[kv.first] = kv.second;
         if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
         k.prepare();

@@ -3,6 +3,7 @@
 // two-decimal cut. A bare application object in a temporary working folder.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "testApp.h"
@@ -87,6 +88,34 @@ TEST_F(ScoresFixture, LoadScoresMergesDuplicateIdsAndSorts) {
     EXPECT_FLOAT_EQ(app->scores[3].score, 0.0f);
 }
 
+// A scores.xml that holds scores without a value in single precision (from
+// an older kiosk or edited by hand) loads them as 0, and the next save holds
+// neither inf nor nan.
+TEST_F(ScoresFixture, LoadedScoresWithoutAFloatValueBecomeZero) {
+    const struct {
+        const char* text;
+        float score;
+    } cases[] = {{"1e39", 0.0f}, {"-1e39", 0.0f},     {"1e400", 0.0f}, {"inf", 0.0f},
+                 {"nan", 0.0f},  {"3.4e38", 3.4e38f}, {"1e-50", 0.0f}, {"0.25", 0.25f}};
+    std::string file = "<scores>";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        file += "<user><id>" + std::to_string(i) + "</id><name>u</name><score>" + cases[i].text +
+                "</score><noTapped>1</noTapped></user>";
+    }
+    dir.write("data/scores.xml", file + "</scores>");
+    app->loadScores("data/scores.xml");
+    ASSERT_EQ(app->scores.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int at = app->scoreIndexById(static_cast<int>(i));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(app->scores[at].score, cases[i].score) << cases[i].text;
+    }
+    app->saveScores("data/scores.xml");
+    const std::string saved = dir.read("data/scores.xml");
+    EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+}
+
 TEST_F(ScoresFixture, LoadScoresLeavesTheTableForUnusableFiles) {
     for (const char* file : {static_cast<const char*>(nullptr), "<scores><user>",
                              "<table><user><id>1</id></user></table>", "<scores></scores>"}) {
@@ -144,10 +173,19 @@ TEST_F(ScoresFixture, HighscoreTextsCutScoresToTwoDecimals) {
         float score;
         const char* shown;
     } cases[] = {
-        {0.8571f, "0.85"},  {0.29f, "0.29"},        {0.5f, "0.5"},
-        {-0.555f, "-0.56"}, {2000000.0f, "2e+006"}, {0.00001f, "0"},
-        {1.0f, "1"},        {0.999f, "0.99"},       {1234567.0f, "1.23457e+006"},
+        {0.8571f, "0.85"},
+        {0.29f, "0.29"},
+        {0.5f, "0.5"},
+        {-0.555f, "-0.56"},
+        {2000000.0f, "2e+006"},
+        {0.00001f, "0"},
+        {1.0f, "1"},
+        {0.999f, "0.99"},
+        {1234567.0f, "1.23457e+006"},
         {0.0f, "0"},
+        // A hundredfold beyond the largest float: a whole number, shown whole.
+        {1e37f, "1e+037"},
+        {-3e38f, "-3e+038"},
     };
     for (const auto& c : cases) {
         app = std::make_unique<testApp>();

@@ -101,6 +101,15 @@ Settings withDefaults(const std::function<void(Settings&)>& change) {
     return s;
 }
 
+std::string nestedElements(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return open + close;
+}
+
 std::string inSettings(const std::string& body) { return "<settings>\n" + body + "\n</settings>\n"; }
 
 // How data/settings.xml is laid out for a case; a folder in its place
@@ -120,6 +129,19 @@ std::vector<Case> cases() {
         {"a folder in place of the file", FileKind::Directory, "", noFileSet()},
         {"empty file", FileKind::Content, "", noFileSet()},
         {"not well-formed", FileKind::Content, "<settings><fps>60</settings>", noFileSet()},
+        // Not one well-formed document: read as no loadable file.
+        {"text after the settings", FileKind::Content, inSettings("<fps>60</fps>") + "fps=30\n",
+         noFileSet()},
+        {"a second root after the settings", FileKind::Content,
+         inSettings("<fps>60</fps>") + "<settings><fps>30</fps></settings>\n", noFileSet()},
+        {"a declaration only", FileKind::Content, "<?xml version=\"1.0\"?>\n", noFileSet()},
+        {"a comment only", FileKind::Content, "<!-- <settings><fps>60</fps></settings> -->\n",
+         noFileSet()},
+        {"nested deeper than any kiosk file", FileKind::Content,
+         inSettings(nestedElements(300) + "<fps>60</fps>"), noFileSet()},
+        {"comments after the settings are fine", FileKind::Content,
+         inSettings("<fps>60</fps>") + "<!-- end -->\n",
+         withDefaults([](Settings& s) { s.fps = 60; })},
         {"root with another name", FileKind::Content, "<config><fps>60</fps><verbose>1</verbose></config>",
          quietServer()},
         {"settings without children", FileKind::Content, "<settings></settings>", Settings()},

@@ -1,10 +1,11 @@
 // File names made from user IDs: ordinary IDs unchanged, every name one file
-// directly in the data folder, and no two user IDs of the kiosk's form
-// sharing a file.
+// directly in the data folder, and no two user IDs sharing a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "fileNames.h"
 #include "testSupport.h"
@@ -19,7 +20,7 @@ bool staysInOneFolder(const std::string& name) {
 }
 
 TEST(FileNames, OrdinaryUserIdsAreUnchanged) {
-    for (const char* id : {"am1", "jo12", "421", "rd3", "'$1", "%a1", ">p1", ".a1", "..1", "a b1",
+    for (const char* id : {"am1", "jo12", "421", "rd3", "'$1", ">p1", ".a1", "..1", "a b1",
                            "\xc3\xa9"
                            "1"}) {
         EXPECT_EQ(fileNameForUserId(id), id);
@@ -40,6 +41,11 @@ TEST(FileNames, SeparatorsAndControlCharactersAreMapped) {
         {"a\x7f"
          "1",
          "a%hp1"},
+        // "%" is mapped too, or "n%cp1" (from a peer's prefix "n%") would
+        // share the files of "n/1".
+        {"%a1", "%cfa1"},
+        {"n%cp1", "n%cfcp1"},
+        {"%%1", "%cf%cf1"},
     };
     for (const auto& c : cases) EXPECT_EQ(fileNameForUserId(c.id), c.name) << c.id;
 }
@@ -62,6 +68,64 @@ TEST(FileNames, DistinctUserIdsGiveDistinctNamesInTheDataFolder) {
         }
     }
     EXPECT_EQ(names.size(), ids);
+}
+
+// Reads a file name back into the user ID, independently of the mapping's
+// code: a "%" and two letters a..p stand for one byte. False when the name is
+// not one the mapping can make.
+bool userIdFromName(const std::string& name, std::string& id) {
+    id.clear();
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '%') {
+            id += name[i];
+            continue;
+        }
+        if (i + 2 >= name.size()) return false;
+        const int high = name[i + 1] - 'a';
+        const int low = name[i + 2] - 'a';
+        if (high < 0 || high > 15 || low < 0 || low > 15) return false;
+        id += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// One-to-one over every user ID, not only the kiosk's own form: all IDs up to
+// five characters over the characters that are mapped or look like a mapped
+// triple, and random IDs of any bytes. Each name reads back into its ID, and
+// the exhaustive set gives as many names as IDs.
+TEST(FileNames, EveryUserIdHasItsOwnName) {
+    const std::string alphabet = std::string("%/\\\n\x7f") + '\0' + "acfp1";
+    std::set<std::string> names;
+    std::vector<std::string> ids{""};
+    size_t total = 1;
+    names.insert(fileNameForUserId(""));
+    for (int length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& id : ids) {
+            for (char c : alphabet) longer.push_back(id + c);
+        }
+        for (const std::string& id : longer) {
+            const std::string name = fileNameForUserId(id);
+            std::string back;
+            ASSERT_TRUE(userIdFromName(name, back) && back == id) << name;
+            ASSERT_TRUE(staysInOneFolder(name)) << name;
+            names.insert(name);
+        }
+        total += longer.size();
+        ids = std::move(longer);
+    }
+    EXPECT_EQ(names.size(), total);
+
+    std::mt19937 random(20261214);
+    for (int n = 0; n < 100000; ++n) {
+        std::string id(random() % 9, '\0');
+        for (char& c : id) c = static_cast<char>(random() % 256);
+        const std::string name = fileNameForUserId(id);
+        std::string back;
+        ASSERT_TRUE(userIdFromName(name, back) && back == id) << name;
+        ASSERT_TRUE(staysInOneFolder(name)) << name;
+    }
 }
 
 // The real file system agrees: the tapping file of a user ID with a slash is

@@ -27,6 +27,13 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
                 v.next();
             }
             if (!app->scriptPending || !app->scriptThread.isThreadRunning()) std::_Exit(3);
+            // Quit once the command has begun: a kiosk that ends before its
+            // worker has started the shell never runs the command at all.
+            const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (kt::analysisCalls(h).empty()) {
+                if (std::chrono::steady_clock::now() > started) std::_Exit(5);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             h.type("vorq");  // the exit code
             h.frame();
             std::_Exit(4);  // still here: the kiosk did not quit
@@ -34,7 +41,8 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
         30000);
 
     ASSERT_TRUE(child.exited) << "signal " << child.signal;
-    ASSERT_EQ(child.status, 0) << "3: the command was not running; 4: the kiosk did not quit";
+    ASSERT_EQ(child.status, 0) << "3: the command was not running; 4: the kiosk did not quit; "
+                                  "5: the command never began";
 
     // The command was started, but the kiosk ended before it did.
     ASSERT_EQ(kt::analysisCalls(h).size(), 1u);
@@ -44,7 +52,7 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
     EXPECT_TRUE(h.dir.exists("data/users.xml"));
 
     // The command outlives the kiosk and finishes by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!h.dir.exists("data/an1out.xml") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -2,6 +2,7 @@
 // and moving between levels.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ofxXmlSettings.h"
@@ -153,22 +154,34 @@ TEST(XmlReading, AttributeOfTheChosenElement) {
 TEST(XmlReading, FilesThatDoNotLoadLeaveAnEmptyDocument) {
     struct Case {
         const char* name;
-        const char* content;  // null: no file
+        std::optional<std::string> content;  // none: no file
     };
     const Case cases[] = {
-        {"missing", nullptr},
+        {"missing", std::nullopt},
         {"empty", ""},
         {"blank", "  \n\t\n"},
         {"unclosed", "<settings><fps>60</fps>"},
         {"mismatched end tag", "<settings><fps>60</fpx></settings>"},
         {"not xml", "fps=60\n"},
         {"bad character reference", "<settings><fps>&#xZZ</fps></settings>"},
+        // Not one document: TinyXML alone would take each of these.
+        {"declaration only", "<?xml version=\"1.0\"?>\n"},
+        {"comment only", "<!-- kiosk 3 -->\n"},
+        {"text after the root", "<settings><fps>60</fps></settings>\ntrailing text\n"},
+        {"a second root", "<settings><fps>60</fps></settings><settings/>"},
+        {"settings second", "<a/><settings><fps>60</fps></settings>"},
+        {"declaration after the root", "<settings/><?xml version=\"1.0\"?>"},
+        {"markup of no kind", "<1>x</1>"},
+        {"NUL byte", std::string("<settings><fps>6\0"
+                                 "0</fps></settings>",
+                                 35)},
+        {"'<' in an attribute", "<settings a=\"<b>\"><fps>60</fps></settings>"},
     };
     kt::TempWorkDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.remove("data/settings.xml");
-        if (c.content) dir.write("data/settings.xml", c.content);
+        if (c.content) dir.write("data/settings.xml", *c.content);
         ofxXmlSettings xml;
         dir.write("data/good.xml", "<settings><fps>60</fps></settings>");
         ASSERT_TRUE(xml.loadFile("good.xml"));
@@ -197,13 +210,18 @@ TEST(XmlReading, WellFormedFilesLoadWhateverTheirRoot) {
     };
     const Case cases[] = {
         {"other root", "<config><fps>60</fps></config>", false},
-        {"declaration only", "<?xml version=\"1.0\"?>\n", false},
         {"declaration",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><fps>60</fps></settings>", true},
         {"byte order mark", "\xEF\xBB\xBF<settings><fps>60</fps></settings>", true},
         {"CR LF lines", "<settings>\r\n  <fps>60</fps>\r\n</settings>\r\n", true},
         {"comment before the root", "<!-- kiosk 3 -->\n<settings><fps>60</fps></settings>", true},
-        {"settings second", "<a/><settings><fps>60</fps></settings>", true},
+        {"comments and blanks after the root",
+         "<settings><fps>60</fps></settings>\n<!-- end -->\n\t \n", true},
+        {"doctype", "<!DOCTYPE settings>\n<settings><fps>60</fps></settings>", true},
+        {"markup inside comments and quotes",
+         "<!-- <a><b> </x> -->\n<settings q='a>b' r=\"/>\"><fps>60</fps><!-- </settings> "
+         "--></settings>",
+         true},
     };
     kt::TempWorkDir dir;
     for (const Case& c : cases) {
@@ -226,12 +244,11 @@ TEST(XmlReading, LevelsAndCounts) {
               "  <records>2</records>\n"
               "  <user><ID>0</ID><name>am1</name></user>\n"
               "  <user><ID>5</ID><name>am2</name><user><ID>9</ID></user></user>\n"
-              "</users>\n"
-              "<users><records>9</records></users>\n");
+              "</users>\n");
     ofxXmlSettings xml;
     ASSERT_TRUE(xml.loadFile("users.xml"));
     EXPECT_EQ(xml.getPushLevel(), 0);
-    EXPECT_EQ(xml.getNumTags("users"), 2);
+    EXPECT_EQ(xml.getNumTags("users"), 1);
     EXPECT_EQ(xml.getNumTags("user"), 0);  // only direct children count
     EXPECT_EQ(xml.getValue("records", -1), -1);
 
@@ -258,10 +275,7 @@ TEST(XmlReading, LevelsAndCounts) {
     EXPECT_EQ(xml.popTag(), 0);
     EXPECT_EQ(xml.popTag(), 0);  // the document is the top
     EXPECT_EQ(xml.getPushLevel(), 0);
-
-    ASSERT_TRUE(xml.pushTag("users", 1));
-    EXPECT_EQ(xml.getValue("records", -1), 9);
-    EXPECT_EQ(xml.getNumTags("user"), 0);
+    EXPECT_FALSE(xml.pushTag("users", 1));
 }
 
 TEST(XmlReading, BufferAndFileReadAlike) {
@@ -276,4 +290,42 @@ TEST(XmlReading, BufferAndFileReadAlike) {
     EXPECT_EQ(fromBuffer.toString(), "<a>x y\n    <b>&lt;1&gt;</b>\n</a>\n");
     EXPECT_FALSE(fromBuffer.loadFromBuffer("<a>"));
     EXPECT_EQ(fromBuffer.toString(), "");
+}
+
+TEST(XmlReading, NestingDeeperThanTheLimitIsRefusedUnparsed) {
+    // 300,000 levels would overflow the stack inside TinyXML's recursive
+    // parser; 256 is the documented limit.
+    const auto nested = [](int depth, const char* tag) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += std::string("<") + tag + ">";
+            close += std::string("</") + tag + ">";
+        }
+        return open + "x" + close + "\n";
+    };
+    struct Case {
+        int depth;
+        const char* tag;
+        bool loads;
+    };
+    const Case cases[] = {{256, "a", true}, {257, "a", false}, {300000, "users", false}};
+    kt::TempWorkDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string text = nested(c.depth, c.tag);
+        dir.write("data/deep.xml", text);
+        ofxXmlSettings fromFile;
+        EXPECT_EQ(fromFile.loadFile("deep.xml"), c.loads);
+        ofxXmlSettings fromBuffer;
+        EXPECT_EQ(fromBuffer.loadFromBuffer(text), c.loads);
+        EXPECT_EQ(fromFile.tagExists(c.tag), c.loads);
+    }
+    // Empty elements close themselves: a long list at one level is shallow.
+    std::string flat = "<users>";
+    for (int i = 0; i < 1000; ++i) flat += "<user/><user a=\"1\" />";
+    flat += "</users>";
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromBuffer(flat));
+    ASSERT_TRUE(xml.pushTag("users"));
+    EXPECT_EQ(xml.getNumTags("user"), 2000);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -114,5 +115,19 @@ bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std:
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    return true;
+}
+
+bool ofIsAtomicWriteTemporary(const std::string& fileName, std::string* target) {
+    // The template's "XXXXXX", as mkstemp fills it in.
+    const size_t random = 6;
+    if (fileName.size() < 1 + 1 + 1 + random || fileName[0] != '.') return false;
+    const size_t dot = fileName.size() - random - 1;
+    if (fileName[dot] != '.') return false;
+    for (size_t i = dot + 1; i < fileName.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(fileName[i]);
+        if (!std::isalnum(c) || c > 0x7f) return false;
+    }
+    if (target) *target = fileName.substr(1, dot - 1);
     return true;
 }

@@ -44,3 +44,9 @@ ofBuffer ofBufferFromFile(const std::string& path);
 // disk and renames it over the target, so the target is either the old file
 // or the whole new one. The path is used as given (no ofToDataPath).
 bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std::string& bytes);
+
+// True when a file name (without its folder) has the form of the temporary
+// files that ofWriteFileAtomically writes: "." + the target's name + "." +
+// six letters or digits. target, when given, receives the target's name. A
+// process killed during a save leaves such a file behind.
+bool ofIsAtomicWriteTemporary(const std::string& fileName, std::string* target = nullptr);

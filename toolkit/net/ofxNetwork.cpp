@@ -186,6 +186,11 @@ bool ofxTCPClient::setup(const std::string& ip, int port, bool /*blocking*/) {
     close();
     impl_->ip = ip;
     impl_->port = port;
+    // The resolver takes the port as text and wraps a number above 65535.
+    if (port < 1 || port > 65535) {
+        ofLogError() << "ofxTCPClient: " << port << " is not a TCP port";
+        return false;
+    }
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -321,6 +326,11 @@ ofxTCPServer::~ofxTCPServer() { close(); }
 
 bool ofxTCPServer::setup(int port, bool /*blocking*/) {
     close();
+    // 0 asks the system for a free port; anything above 65535 would wrap.
+    if (port < 0 || port > 65535) {
+        ofLogError() << "ofxTCPServer: " << port << " is not a TCP port";
+        return false;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         ofLogError() << "ofxTCPServer: cannot create a socket: " << errorText(errno);

@@ -7,6 +7,15 @@
 //
 // No exception leaves this file: TinyXML and the string handling may throw
 // std::bad_alloc, which turns into the operation's "nothing done" result.
+//
+// TinyXML parses, copies, prints and frees a document by recursion, one
+// level of the C++ stack per level of nesting, so a damaged or hostile file
+// nested a few hundred thousand levels deep would overflow the stack before
+// the parser could report anything. The bytes are therefore scanned first,
+// and only documents that are one well-formed document (one root element;
+// nothing but white space, comments, a leading declaration, a DOCTYPE or
+// processing instructions beside it) nested at most kMaxDepth deep reach
+// TinyXML as loaded files.
 #include "ofxXmlSettings.h"
 
 #include <sys/stat.h>
@@ -63,6 +72,121 @@ void setText(TiXmlElement* element, const std::string& value) {
         element->InsertBeforeChild(first, text);
     else
         element->InsertEndChild(text);
+}
+
+// The kiosk's own files nest three levels deep (users/user/ID,
+// tapping/song/transcription); result files of analysis commands get ample
+// room above that, while TinyXML's recursion stays far from the end of any
+// thread's stack.
+constexpr int kMaxDepth = 256;
+
+bool startsWith(const std::string& s, size_t at, const char* prefix) {
+    return s.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The end of the tag, declaration or other markup that starts at "from": the
+// index of its closing '>'; npos when it is not one the scan can vouch for.
+// A quote opens a quoted value only right after "=" (inside an element's start
+// tag) or anywhere (in other markup); a '<' inside markup, quoted or not, is
+// never accepted. With those rules the scan and TinyXML end the markup at the
+// same '>', so both see the same elements after it.
+size_t markupEnd(const std::string& s, size_t from, bool elementTag) {
+    char quote = 0;
+    char lastNonBlank = 0;
+    for (size_t i = from; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '<' || c == '\0') return std::string::npos;
+        if (quote) {
+            if (c == quote) quote = 0;
+            lastNonBlank = c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            if (elementTag && lastNonBlank != '=') return std::string::npos;
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+        if (!isBlank(c)) lastNonBlank = c;
+    }
+    return std::string::npos;
+}
+
+// True when the bytes can be handed to TinyXML: no element nested deeper than
+// kMaxDepth, no text outside the root element, no NUL byte, every element
+// closed. Linear in the size, with no recursion of its own. Elements are
+// counted generously (any '<' that starts neither an end tag, a comment, CDATA,
+// a declaration nor other "<!" / "<?" markup opens one), so a document that
+// passes is never deeper for TinyXML than for the scan.
+bool scanDocument(const std::string& s) {
+    size_t i = startsWith(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    int depth = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c != '<') {
+            if (c == '\0' || (depth == 0 && !isBlank(c))) return false;
+            ++i;
+            continue;
+        }
+        size_t end = std::string::npos;
+        if (startsWith(s, i, "<!--")) {
+            end = s.find("-->", i + 4);
+            if (end == std::string::npos) return false;
+            i = end + 3;
+            continue;
+        }
+        if (startsWith(s, i, "<![CDATA[")) {
+            end = s.find("]]>", i + 9);
+            if (depth == 0 || end == std::string::npos) return false;
+            i = end + 3;
+            continue;
+        }
+        if (startsWith(s, i, "</")) {
+            end = markupEnd(s, i + 2, true);
+            if (depth == 0 || end == std::string::npos) return false;
+            --depth;
+        } else if (startsWith(s, i, "<!") || startsWith(s, i, "<?")) {
+            end = markupEnd(s, i + 2, false);
+            if (end == std::string::npos) return false;
+        } else {
+            if (++depth > kMaxDepth) return false;
+            end = markupEnd(s, i + 1, true);
+            if (end == std::string::npos) return false;
+            if (s[end - 1] == '/') --depth;  // an empty element: <tag/>
+        }
+        i = end + 1;
+    }
+    return depth == 0;
+}
+
+// What stands at the top of a parsed document: exactly one element, and
+// beside it only comments, a declaration (first), a DOCTYPE or processing
+// instructions. TinyXML itself skips text after the root and takes a second
+// root, which would let a file with garbage after it pass for well-formed.
+bool singleDocument(const TiXmlDocument& doc) {
+    int elements = 0;
+    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
+        if (n->ToElement()) {
+            ++elements;
+        } else if (n->ToDeclaration()) {
+            if (n != doc.FirstChild()) return false;
+        } else if (const TiXmlUnknown* other = n->ToUnknown()) {
+            const std::string& v = other->ValueStr();
+            if (v.compare(0, 8, "!DOCTYPE") != 0 && v.compare(0, 1, "?") != 0) return false;
+        } else if (!n->ToComment()) {
+            return false;
+        }
+    }
+    return elements == 1;
+}
+
+bool readAll(FILE* fp, std::string& bytes) {
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, fp)) > 0) bytes.append(buffer, n);
+    return !std::ferror(fp);
 }
 
 int countElements(const TiXmlNode* parent, const std::string& tag) {
@@ -130,8 +254,14 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
         if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
         FILE* fp = std::fopen(file.c_str(), "rb");
         if (!fp) return false;
-        // The FILE* loader, unlike Parse, turns CR LF and lone CR into LF.
-        const bool ok = doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error();
+        // The scan reads through the same open file that TinyXML then reads
+        // again, so both see the same bytes even if the file is replaced
+        // meanwhile. The FILE* loader, unlike Parse, turns CR LF and lone CR
+        // into LF.
+        std::string bytes;
+        bool ok = readAll(fp, bytes) && scanDocument(bytes) && std::fseek(fp, 0, SEEK_SET) == 0;
+        bytes = std::string();
+        ok = ok && doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error() && singleDocument(*doc_);
         std::fclose(fp);
         if (!ok) resetDocument();
         level_ = doc_.get();
@@ -142,8 +272,9 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     return guarded(false, [&] {
         resetDocument();
+        if (!scanDocument(text)) return false;
         doc_->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-        const bool ok = !doc_->Error();
+        const bool ok = !doc_->Error() && singleDocument(*doc_);
         if (!ok) resetDocument();
         level_ = doc_.get();
         return ok;

@@ -37,9 +37,13 @@ public:
     ofxXmlSettings(const ofxXmlSettings&) = delete;
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
-    // Through ofToDataPath. loadFile: true when the file was read and parsed.
-    // Either way the document is replaced (by an empty one on failure) and
-    // the level reset.
+    // Through ofToDataPath. loadFile: true when the file was read and parsed
+    // as one well-formed document: exactly one root element, with only white
+    // space, comments, a leading XML declaration, a DOCTYPE or processing
+    // instructions beside it. A document nested more than 256 elements deep
+    // is refused unparsed (no file of the kiosk comes near that). Either way
+    // the document is replaced (by an empty one on failure) and the level
+    // reset.
     bool loadFile(const std::string& path);
     bool saveFile(const std::string& path);
     // Parses/prints the document from/to memory (same rules as the files).

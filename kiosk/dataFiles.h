@@ -1,0 +1,22 @@
+// Files of the data folder that a damaged disk, a hand edit or a killed
+// kiosk can leave behind: a users.xml or scores.xml that cannot be read, and
+// the temporary files of saves that were interrupted.
+#pragma once
+#include <string>
+
+// A file that exists but could not be loaded is kept rather than replaced by
+// the next save: it is renamed to its name + ".damaged-" + the local date and
+// time (users.xml.damaged-20261214-183000, with "-2", "-3" ... when that name
+// is taken), and one line on the log says so. `what` names the table that
+// therefore starts empty ("user table"). A missing file is not damage:
+// nothing happens. Returns the new path, or "" when nothing was moved.
+std::string keepDamagedFile(const std::string& path, const std::string& what);
+
+// Removes what interrupted saves of the kiosk left in the data folder: files
+// named as ofWriteFileAtomically names its temporary files, for the XML files
+// the kiosk saves (users.xml, scores.xml, the tapping files; not settings.xml,
+// which it never writes), last written at least `minAgeSeconds` ago. A save
+// writes and renames its temporary file within moments, so a younger one may
+// belong to another kiosk process on the same folder and is left alone.
+// Returns the number of files removed.
+int removeLeftoverSaves(const std::string& folder, int minAgeSeconds = 60);
