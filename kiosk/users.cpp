@@ -67,6 +67,7 @@ void testApp::indexUser(int i) {
         bestNumberIndex.clear();
         indexedUsers = 0;
     }
+    if (indexedUsers == 0) userIdIndex.reserve(static_cast<size_t>(std::max(numUsers, i + 1)));
     // Every user ID is made with a two-character prefix: that length is
     // always kept, so no registration has to build it from the whole table.
     bestNumberIndex[2];
