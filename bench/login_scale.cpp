@@ -7,8 +7,10 @@
 // server kiosk whose data/users.xml holds N users: the lookup or the
 // registration, data/users.xml rewritten (twice for a new participant, as
 // the kiosk does), and the beginning of the run. SaveUsers/N and LoadUsers/N
-// take the file apart from the rest. HighscoreText/rows: buildHighscoreText
-// with that many rows (fonts loaded, texts joined and wrapped).
+// take the file apart from the rest. FindUserIdByName/N and
+// NextNumberForPrefix/N: the lookup of a returning participant's user ID and
+// the search for a new user ID's running number. HighscoreText/rows:
+// buildHighscoreText with that many rows (fonts loaded, texts joined and wrapped).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -104,6 +106,20 @@ void LoadUsers(benchmark::State& state) {
     for (auto _ : state) k.app->loadUsers("data/users.xml");
 }
 
+// The two lookups of a log-in on their own, for the last user of the table
+// and for a prefix that the table holds many times.
+void FindUserIdByName(benchmark::State& state) {
+    const int users = static_cast<int>(state.range(0));
+    Kiosk k(users);
+    const std::string last = userIdOf(users - 1);
+    for (auto _ : state) benchmark::DoNotOptimize(k.app->findUserIdByName(last));
+}
+
+void NextNumberForPrefix(benchmark::State& state) {
+    Kiosk k(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(k.app->nextNumberForPrefix("aa"));
+}
+
 void HighscoreText(benchmark::State& state) {
     Kiosk k(0);
     const int rows = static_cast<int>(state.range(0));
@@ -122,6 +138,8 @@ BENCHMARK_CAPTURE(LogIn, returning, false)->Arg(10000)->Arg(100000)->Unit(benchm
 BENCHMARK_CAPTURE(LogIn, new, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveUsers)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadUsers)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindUserIdByName)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NextNumberForPrefix)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HighscoreText)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -96,7 +96,8 @@ void testApp::processPendingLogin() {
         if (isNewUser) {
             std::string newUserId;
             numericId = registerUser(loginId, loginFullName, loginDate, newUserId);
-            loginId = newUserId;
+            // A refused registration (the table is full) ends as a failed log-in.
+            if (numericId != -1) loginId = newUserId;
             saveUsers("data/users.xml");
         } else {
             numericId = findUserIdByName(loginId);

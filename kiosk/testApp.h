@@ -8,9 +8,11 @@
 // Everything is public: the screens' handlers, the tests and the benchmarks
 // all reach the same state.
 #pragma once
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ofMain.h"
@@ -93,11 +95,16 @@ public:
     void loadUsers(const std::string& path);
     void saveUsers(const std::string& path);
     int findUserIdByName(const std::string& userId);
+    // -1 when the prefix has used up every running number an int can hold.
     int nextNumberForPrefix(const std::string& prefix);
     std::string prefixFromName(const std::string& name);
-    // Returns the new numeric id; newUserId receives the new user ID.
+    // Returns the new numeric id; newUserId receives the new user ID. -1 (and
+    // an empty user ID, nothing added) when no numeric id or running number
+    // is left.
     int registerUser(const std::string& prefix, const std::string& fullName,
                      const std::string& date, std::string& newUserId);
+    // Brings the user index up to entry i of the table (see userIdIndex).
+    void indexUser(int i);
 
     // ---- log-in (login.cpp) -------------------------------------------
     void processPendingLogin();
@@ -201,6 +208,14 @@ public:
     std::vector<std::string> userNames;
     std::vector<std::string> userFullNames;
     std::vector<std::string> userDates;
+    // The index beside the table, so that a lookup or a new running number
+    // costs the same with 100,000 users as with ten. It follows the table's
+    // appends (indexUser) and catches up with entries appended directly.
+    // userIdIndex: user ID -> numeric id of its last entry. bestNumberIndex:
+    // prefix length -> prefix -> best running number read after it.
+    std::unordered_map<std::string, int> userIdIndex;
+    std::map<size_t, std::unordered_map<std::string, int>> bestNumberIndex;
+    int indexedUsers{};
 
     // log-in in progress
     std::string loginId;

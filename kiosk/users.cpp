@@ -1,12 +1,14 @@
 // The user table of the log-in server: loading and saving data/users.xml,
 // looking up user IDs, and making new user IDs from participants' names.
 // Only the main thread touches the table.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
 
 #include "dataFiles.h"
 #include "testApp.h"
+#include "xmlText.h"
 
 namespace {
 
@@ -32,7 +34,50 @@ bool readIntLikeStream(const std::string& text, size_t from, int& value) {
     return true;
 }
 
+// Notes the running number that a user ID holds after its first `length`
+// bytes, when it holds one that can count (only numbers above 0 ever beat
+// the starting best of 0).
+void noteNumber(std::unordered_map<std::string, int>& best, const std::string& userId,
+                size_t length) {
+    int number = 0;
+    if (userId.size() <= length || !readIntLikeStream(userId, length, number) || number <= 0)
+        return;
+    int& known = best[userId.substr(0, length)];
+    known = std::max(known, number);
+}
+
+// The index follows entries that were appended to the table's members
+// directly, not through loadUsers or registerUser, and starts afresh when
+// the table has shrunk.
+void catchUpIndex(testApp& app) {
+    const int entries = std::min({app.numUsers, static_cast<int>(app.userIDs.size()),
+                                  static_cast<int>(app.userNames.size())});
+    if (entries < app.indexedUsers || entries < 1) {
+        app.userIdIndex.clear();
+        app.bestNumberIndex.clear();
+        app.indexedUsers = 0;
+    }
+    if (entries > app.indexedUsers) app.indexUser(entries - 1);
+}
+
 }  // namespace
+
+void testApp::indexUser(int i) {
+    if (i < indexedUsers) {  // the table is being filled anew (loadUsers once more)
+        userIdIndex.clear();
+        bestNumberIndex.clear();
+        indexedUsers = 0;
+    }
+    if (indexedUsers == 0) userIdIndex.reserve(static_cast<size_t>(std::max(numUsers, i + 1)));
+    // Every user ID is made with a two-character prefix: that length is
+    // always kept, so no registration has to build it from the whole table.
+    bestNumberIndex[2];
+    for (; indexedUsers <= i; ++indexedUsers) {
+        const std::string& name = userNames[indexedUsers];
+        userIdIndex[name] = userIDs[indexedUsers];  // in table order: the last entry wins
+        for (auto& byLength : bestNumberIndex) noteNumber(byLength.second, name, byLength.first);
+    }
+}
 
 void testApp::loadUsers(const std::string& path) {
     userIDs.clear();
@@ -66,6 +111,7 @@ void testApp::loadUsers(const std::string& path) {
         userNames.push_back(xml.getValue("name", ""));
         userFullNames.push_back(xml.getValue("fullname", ""));
         userDates.push_back(xml.getValue("date", ""));
+        indexUser(i);
         xml.popTag();
         if (id > maxID) maxID = id;
     }
@@ -92,24 +138,31 @@ void testApp::saveUsers(const std::string& path) {
 }
 
 int testApp::findUserIdByName(const std::string& userId) {
-    // The last entry wins, so a user ID that was somehow given twice finds
-    // the newer participant.
-    int found = -1;
-    for (int i = 0; i < numUsers; ++i) {
-        if (userNames[i] == userId) found = userIDs[i];
-    }
-    return found;
+    if (numUsers < 1) return -1;
+    catchUpIndex(*this);
+    const auto found = userIdIndex.find(userId);
+    return found == userIdIndex.end() ? -1 : found->second;
 }
 
 int testApp::nextNumberForPrefix(const std::string& prefix) {
     if (numUsers < 1) return 1;
-    int best = 0;
-    for (int i = 0; i < numUsers; ++i) {
-        const std::string& name = userNames[i];
-        if (name.compare(0, 2, prefix) != 0 || name.size() <= 2) continue;
-        int number = 0;
-        if (readIntLikeStream(name, 2, number) && number > best) best = number;
+    catchUpIndex(*this);
+    // A user ID counts when it begins with the prefix and has characters
+    // after it. For the two-character prefixes that names give this is the
+    // same as comparing the first two characters; a prefix of another length
+    // (one cleaned for XML, or a client kiosk's malformed request) is thereby
+    // compared in full too, so it never hands out the same user ID twice.
+    // Such a length is indexed once, when it is first asked for.
+    auto byLength = bestNumberIndex.find(prefix.size());
+    if (byLength == bestNumberIndex.end()) {
+        byLength =
+            bestNumberIndex.emplace(prefix.size(), std::unordered_map<std::string, int>()).first;
+        for (int i = 0; i < indexedUsers; ++i)
+            noteNumber(byLength->second, userNames[i], prefix.size());
     }
+    const auto found = byLength->second.find(prefix);
+    const int best = found == byLength->second.end() ? 0 : found->second;
+    if (best == INT_MAX) return -1;
     return best + 1;
 }
 
@@ -130,14 +183,28 @@ std::string testApp::prefixFromName(const std::string& name) {
 
 int testApp::registerUser(const std::string& prefix, const std::string& fullName,
                           const std::string& date, std::string& newUserId) {
-    const int number = nextNumberForPrefix(prefix);
+    newUserId.clear();
+    // Whatever a client kiosk sends is stored; users.xml must stay readable.
+    const std::string cleanPrefix = xmlSafeText(prefix);
+    if (maxID == INT_MAX) {
+        ofLogError() << "user table: every numeric id up to " << INT_MAX
+                     << " is given; registration refused";
+        return -1;
+    }
+    const int number = nextNumberForPrefix(cleanPrefix);
+    if (number < 0) {
+        ofLogError() << "user table: every running number up to " << INT_MAX
+                     << " is given for the prefix \"" << cleanPrefix << "\"; registration refused";
+        return -1;
+    }
     maxID += 1;
     numUsers += 1;
-    scratch() << prefix << number;
+    scratch() << cleanPrefix << number;
     newUserId = scratchStream.str();
     userIDs.push_back(maxID);
     userNames.push_back(newUserId);
-    userFullNames.push_back(fullName);
-    userDates.push_back(date);
+    userFullNames.push_back(xmlSafeText(fullName));
+    userDates.push_back(xmlSafeText(date));
+    indexUser(numUsers - 1);
     return maxID;
 }

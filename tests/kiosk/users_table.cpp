@@ -3,7 +3,10 @@
 // application object in a temporary working folder; no set-up needed.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
+#include <random>
+#include <sstream>
 
 #include "testApp.h"
 #include "testSupport.h"
@@ -226,6 +229,184 @@ TEST_F(UsersFixture, NextNumberNearTheIntLimit) {
     app = std::make_unique<testApp>();
     addUser(0, "am2147483648");  // one past the limit: counts for nothing
     EXPECT_EQ(app->nextNumberForPrefix("am"), 1);
+}
+
+// The scan that the index replaces, written out plainly. The running number
+// is read with a real formatted stream read, the rule the index imitates.
+struct ScanReference {
+    std::vector<int> ids;
+    std::vector<std::string> names;
+
+    int find(const std::string& userId) const {
+        int found = -1;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == userId) found = ids[i];
+        return found;
+    }
+    // Two-character prefixes by the first two characters; a prefix of another
+    // length by the whole prefix (so that such a prefix never repeats an ID).
+    int next(const std::string& prefix) const {
+        if (names.empty()) return 1;
+        int best = 0;
+        for (const std::string& name : names) {
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            std::istringstream in(name.substr(prefix.size()));
+            int number = 0;
+            if (in >> number && number > best) best = number;
+        }
+        return best == INT_MAX ? -1 : best + 1;
+    }
+};
+
+TEST_F(UsersFixture, IndexAnswersAsAScanOfTheTable) {
+    std::mt19937 random(20261214);
+    // Few characters, so that prefixes and user IDs meet often.
+    const std::string chars = "ab1 +-x";
+    auto randomText = [&](int maxLength) {
+        std::string t(std::uniform_int_distribution<int>(0, maxLength)(random), ' ');
+        for (char& c : t)
+            c = chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(random)];
+        return t;
+    };
+    auto randomPrefix = [&] {
+        // Mostly two characters, as names give; sometimes another length.
+        const int lengths[] = {2, 2, 2, 2, 0, 1, 3};
+        std::string p = randomText(0);
+        const int length = lengths[std::uniform_int_distribution<int>(0, 6)(random)];
+        for (int i = 0; i < length; ++i)
+            p += chars[std::uniform_int_distribution<size_t>(0, 2)(random)];
+        return p;
+    };
+    const std::vector<std::string> bigNumbers = {"2147483647",  "2147483648", "99999999999",
+                                                 "-2147483648", "0",          "007"};
+
+    for (int round = 0; round < 10; ++round) {
+        app = std::make_unique<testApp>();
+        app->loadUsers("data/no-such-file.xml");
+        ScanReference ref;
+        for (int step = 0; step < 200; ++step) {
+            const int what = std::uniform_int_distribution<int>(0, 9)(random);
+            if (what < 5) {
+                std::string userId;
+                const std::string prefix = randomPrefix();
+                const int id = app->registerUser(prefix, "n", "d", userId);
+                const int number = ref.next(prefix);
+                if (number == -1) {  // a table entry holds the largest number
+                    ASSERT_EQ(id, -1);
+                    ASSERT_EQ(userId, "");
+                    continue;
+                }
+                ASSERT_NE(id, -1);
+                ASSERT_EQ(userId, prefix + std::to_string(number));
+                ASSERT_EQ(ref.find(userId), -1) << "user ID " << userId << " given twice";
+                ref.ids.push_back(id);
+                ref.names.push_back(userId);
+            } else if (what < 9) {
+                // Entries of any shape, as a file may hold them.
+                std::string userId = randomText(6);
+                if (what == 8)
+                    userId = randomText(2) + bigNumbers[std::uniform_int_distribution<size_t>(
+                                                 0, bigNumbers.size() - 1)(random)];
+                const int id = std::uniform_int_distribution<int>(-3, 50)(random);
+                addUser(id, userId);
+                ref.ids.push_back(id);
+                ref.names.push_back(userId);
+            } else {
+                app->saveUsers("data/users.xml");
+                app->loadUsers("data/users.xml");
+                ref.names = app->userNames;  // the XML reader condenses white space
+            }
+            for (int q = 0; q < 5; ++q) {
+                const std::string prefix = randomPrefix();
+                ASSERT_EQ(app->nextNumberForPrefix(prefix), ref.next(prefix))
+                    << "prefix '" << prefix << "' after step " << step;
+                const std::string userId = q < 3 && !ref.names.empty()
+                                               ? ref.names[std::uniform_int_distribution<size_t>(
+                                                     0, ref.names.size() - 1)(random)]
+                                               : randomText(5);
+                ASSERT_EQ(app->findUserIdByName(userId), ref.find(userId)) << "'" << userId << "'";
+            }
+        }
+    }
+}
+
+TEST_F(UsersFixture, PrefixesOfOtherLengthsNeverRepeatAUserId) {
+    // Such prefixes come from cleaned names and from malformed requests.
+    std::string userId;
+    std::vector<std::string> given;
+    for (const char* prefix : {"a", "a1", "a", "a1", "", "", "amx", "amx", "a", "a"}) {
+        app->registerUser(prefix, "n", "d", userId);
+        for (const std::string& earlier : given)
+            EXPECT_NE(userId, earlier) << "prefix '" << prefix << "'";
+        given.push_back(userId);
+    }
+    // "a" counts the numbers after "a" in "a1", "a11" and so on.
+    EXPECT_EQ(given, (std::vector<std::string>{"a1", "a11", "a12", "a13", "1", "2", "amx1", "amx2",
+                                               "a14", "a15"}));
+}
+
+TEST_F(UsersFixture, RegisterUserRefusesAtTheTopOfTheRange) {
+    const struct {
+        const char* what;
+        int id;
+        const char* userId;
+        const char* prefix;
+        int expectedId;  // -1: refused
+        const char* expectedUserId;
+    } cases[] = {
+        {"numeric ids used up", INT_MAX, "am1", "jo", -1, ""},
+        {"running numbers of the prefix used up", 3, "am2147483647", "am", -1, ""},
+        {"another prefix still registers", 3, "am2147483647", "an", 4, "an1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app = std::make_unique<testApp>();
+        addUser(c.id, c.userId);
+        std::string userId = "unchanged";
+        EXPECT_EQ(app->registerUser(c.prefix, "n", "d", userId), c.expectedId);
+        EXPECT_EQ(userId, c.expectedUserId);
+        const int added = c.expectedId == -1 ? 0 : 1;
+        EXPECT_EQ(app->numUsers, 1 + added);
+        EXPECT_EQ(app->userNames.size(), 1u + added);
+        EXPECT_EQ(app->userFullNames.size(), 1u + added);
+        EXPECT_EQ(app->maxID, c.expectedId == -1 ? c.id : c.expectedId);
+    }
+}
+
+TEST_F(UsersFixture, RegistrationsReachTheLastIdsAndStop) {
+    addUser(INT_MAX - 2, "am2147483645");
+    std::string userId;
+    EXPECT_EQ(app->registerUser("am", "n", "d", userId), INT_MAX - 1);
+    EXPECT_EQ(userId, "am2147483646");
+    EXPECT_EQ(app->registerUser("am", "n", "d", userId), INT_MAX);
+    EXPECT_EQ(userId, "am2147483647");
+    EXPECT_EQ(app->registerUser("jo", "n", "d", userId), -1) << "no numeric id left";
+    EXPECT_EQ(app->numUsers, 3);
+    EXPECT_EQ(app->nextNumberForPrefix("am"), -1) << "no running number left either";
+}
+
+TEST_F(UsersFixture, RegisterUserStoresCleanTexts) {
+    app->loadUsers("data/users.xml");  // no file: the first numeric id is 0
+    std::string userId;
+    // A control character in the prefix is left out; the user ID is made
+    // from what remains, and the caller is told that user ID.
+    EXPECT_EQ(app->registerUser("a\x01", "anna\x02 \xFFmaria\t", "2014\x1b-03", userId), 0);
+    EXPECT_EQ(userId, "a1");
+    EXPECT_EQ(app->registerUser("\xC3", "x", "d", userId), 1);
+    EXPECT_EQ(userId,
+              "\xEF\xBF\xBD"
+              "1")
+        << "a cut sequence becomes U+FFFD";
+    EXPECT_EQ(app->registerUser("\xC3", "x", "d", userId), 2);
+    EXPECT_EQ(userId,
+              "\xEF\xBF\xBD"
+              "2");
+    EXPECT_EQ(app->userFullNames[0], "anna \xEF\xBF\xBDmaria\t");
+    EXPECT_EQ(app->userDates[0], "2014-03");
+    EXPECT_EQ(app->findUserIdByName("\xEF\xBF\xBD"
+                                    "2"),
+              2);
 }
 
 }  // namespace
