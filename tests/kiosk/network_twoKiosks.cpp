@@ -6,7 +6,6 @@
 // fill every place the server has.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,15 +89,30 @@ TEST(TwoKiosks, NewParticipantThroughTheClientIsKnownToBoth) {
 }
 
 TEST(TwoKiosks, ServerKioskRestartedBetweenTwoLogIns) {
-    // The second log-in: a new participant, or a returning one.
-    for (const bool newUser : {true, false}) {
+    // Every server kiosk is forked before any client kiosk starts its
+    // threads, and waits until it is told to start: for each case a first
+    // one and, on the same port, the one that comes up after it.
+    const bool cases[] = {true, false};  // the second log-in: a new participant?
+    const int ports[] = {rawnet::freePort(), rawnet::freePort()};
+    nt::ServerKioskChild servers[2][2];
+    for (int c = 0; c < 2; ++c) {
+        for (nt::ServerKioskChild& server : servers[c]) {
+            server.settings["tcpPort"] = std::to_string(ports[c]);
+            server.usersXml = kAm1;
+            server.waitForGo = true;
+            ASSERT_TRUE(server.start());
+        }
+    }
+
+    for (int c = 0; c < 2; ++c) {
+        const bool newUser = cases[c];
         SCOPED_TRACE(newUser ? "new participant" : "returning participant");
-        const int port = rawnet::freePort();
-        auto server = std::make_unique<nt::ServerKioskChild>();
-        server->settings["tcpPort"] = std::to_string(port);
-        server->usersXml = kAm1;
-        ASSERT_TRUE(server->start());
-        ASSERT_TRUE(server->waitListening());
+        const int port = ports[c];
+        nt::ServerKioskChild& firstServer = servers[c][0];
+        nt::ServerKioskChild& secondServer = servers[c][1];
+        firstServer.command("go");
+        ASSERT_TRUE(firstServer.waitListening());
+        ASSERT_EQ(firstServer.port(), port);
 
         kt::KioskHarness k;
         k.settings["verbose"] = "1";
@@ -111,12 +125,10 @@ TEST(TwoKiosks, ServerKioskRestartedBetweenTwoLogIns) {
                   "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
 
         // The server kiosk dies and a new one comes up on the same port.
-        server->finish("kill");
-        server = std::make_unique<nt::ServerKioskChild>();
-        server->settings["tcpPort"] = std::to_string(port);
-        server->usersXml = kAm1;
-        ASSERT_TRUE(server->start());
-        ASSERT_TRUE(server->waitListening());
+        firstServer.finish("kill");
+        secondServer.command("go");
+        ASSERT_TRUE(secondServer.waitListening());
+        ASSERT_EQ(secondServer.port(), port);
 
         if (newUser)
             nt::logIn(k, true, "Anna Maria");
@@ -149,7 +161,7 @@ TEST(TwoKiosks, ServerKioskRestartedBetweenTwoLogIns) {
         EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;
         ofHeadless::shutdown();
         k.app = nullptr;
-        EXPECT_EQ(server->finish().status, 0);
+        EXPECT_EQ(secondServer.finish().status, 0);
     }
 }
 
