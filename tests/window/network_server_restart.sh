@@ -36,33 +36,16 @@ start_server() {
     SERVER_PID=$!
 }
 
-# listening_port PID: the TCP port on which the process listens, once it does.
-listening_port() {
-    local inodes="" fd link port
-    for fd in /proc/"$1"/fd/*; do
-        link="$(readlink "$fd" 2>/dev/null || true)"
-        case "$link" in socket:*) inodes="$inodes ${link//[^0-9]/}" ;; esac
-    done
-    for inode in $inodes; do
-        # Local address (hex port), state 0A (listening), inode.
-        port="$(awk -v ino="$inode" '$4 == "0A" && $10 == ino { split($2, a, ":"); print a[2] }' /proc/net/tcp)"
-        if [ -n "$port" ]; then
-            echo $((16#$port))
-            return 0
-        fi
-    done
-    return 1
-}
+# listens PORT: something accepts connections on the port.
+listens() { (exec 9<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# wait_listening PORT: the server kiosk listens on the port; false when it
+# could not (the port was taken) or ended.
 wait_listening() {
-    local port
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 400); do
         kill -0 "$SERVER_PID" 2>/dev/null || return 1
-        port="$(listening_port "$SERVER_PID" || true)"
-        if [ -n "$port" ]; then
-            echo "$port"
-            return 0
-        fi
+        grep -q "cannot listen on port $1" "$WORK/server-err.txt" 2>/dev/null && return 1
+        listens "$1" && return 0
         sleep 0.05
     done
     return 1
@@ -100,8 +83,18 @@ click() { xdotool mousemove --window "$CLIENT_WIN" $1 click 1; sleep 0.1; }
 
 # The server's window goes to the right, out of the client's way: without a
 # window manager both open at the top left, and clicks go to the top one.
-start_server
-PORT="$(wait_listening)" || fail "the server kiosk does not listen"
+# A port below the range the system hands out by itself, on which nothing
+# listens; another one when the server kiosk finds it taken after all.
+for _ in $(seq 1 10); do
+    PORT=$((20000 + RANDOM % 10000))
+    listens "$PORT" && continue
+    WORK="$WORK/server" set_setting tcpPort "$PORT"
+    start_server
+    wait_listening "$PORT" && break
+    stop_server
+    PORT=""
+done
+[ -n "$PORT" ] || fail "the server kiosk does not listen"
 SERVER_WIN="$(window_besides "")" || fail "no window of the server kiosk"
 xdotool windowmove "$SERVER_WIN" 640 0
 
@@ -120,10 +113,8 @@ click "$START_XY"
 wait_line "$WORK/out.txt" " received back message -1<&>" 10
 
 stop_server
-WORK="$WORK/server" set_setting tcpPort "$PORT"
 start_server
-NEW_PORT="$(wait_listening)" || fail "the new server kiosk does not listen"
-[ "$NEW_PORT" = "$PORT" ] || fail "the new server kiosk listens on $NEW_PORT, not $PORT"
+wait_listening "$PORT" || fail "the new server kiosk does not listen on $PORT"
 SERVER_WIN="$(window_besides "$CLIENT_WIN")" || fail "no window of the new server kiosk"
 xdotool windowmove "$SERVER_WIN" 640 0
 
