@@ -34,6 +34,17 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
     if (!e.widget) return;
     const std::string name = e.getName();
 
+    if (loginRequested && (name == "START" || name == "NEW" || name == "EXISTING")) {
+        // One log-in at a time: a second request would get the reply meant
+        // for the first, and a rejected entry would empty the pending
+        // loginId. The radio shows the pending participant's kind again.
+        if (name != "START") {
+            if (auto* radio = dynamic_cast<ofxUIRadio*>(guiLogin->getWidget("USER")))
+                radio->activateToggle(isNewUser ? "NEW" : "EXISTING");
+        }
+        return;
+    }
+
     if (name == "START" && pressed(e)) {
         auto* input = dynamic_cast<ofxUITextInput*>(guiLogin->getWidget("ID"));
         if (!input) return;

@@ -1,7 +1,14 @@
 // The log-in exchange between kiosks: the server kiosk answers the requests
 // of client kiosks from its user table, a client kiosk sends its pending
 // log-in to the server and waits for the reply, reconnecting every 5000 ms
-// while it cannot reach the server.
+// while it cannot reach the server. A request whose connection ends before
+// its reply came (the server kiosk restarted, or let the connection go to
+// make room) is sent again over a new connection.
+//
+// Replies carry no reference to their request, so a kiosk has at most one
+// request out at a time (the log-in screen takes no new START while one is
+// pending), and whatever the server sent before the request left answers
+// nothing: it is dropped rather than taken for the reply.
 //
 // Request: new-user flag, ID (a prefix for a new user), full name, time
 // stamp; reply: numeric id, and for a new user the assigned user ID. Every
@@ -15,6 +22,9 @@ namespace {
 const std::string kFieldEnd = "<&>";
 const std::string kUsersFile = "data/users.xml";
 const int kReconnectAfterMs = 5000;
+// Messages dropped before a request in one frame at most; a server that sends
+// more keeps the request waiting for a later frame instead of holding this one.
+const int kMaxDroppedPerFrame = 64;
 
 void showStatus(ofxUICanvas* login, const std::string& text) {
     if (!login) return;
@@ -98,7 +108,7 @@ bool testApp::exchangeWithServer(int& numericId) {
             serverConnected = tcpClient.setup(ipServer, tcpPort, false);
             lastConnectAttemptMs = static_cast<int>(ofGetElapsedTimeMillis());
         }
-    } else {
+    } else if (dropUnrequestedReplies()) {
         if (verbose) std::cout << " connected to server " << std::endl;
         scratch() << (isNewUser ? "1" : "0") << kFieldEnd << loginId << kFieldEnd << loginFullName << kFieldEnd
                   << loginDate << kFieldEnd;
@@ -109,6 +119,14 @@ bool testApp::exchangeWithServer(int& numericId) {
         } else if (!tcpClient.isConnected()) {
             serverConnected = false;
         }
+    }
+
+    if (reply.empty() && !requestToSend && !tcpClient.isConnected()) {
+        // The connection ended with the request unanswered: the far end was
+        // gone when it was sent, or went before it replied. The request is
+        // sent again once a new connection stands.
+        serverConnected = false;
+        requestToSend = true;
     }
 
     if (reply.empty()) {
@@ -129,6 +147,16 @@ bool testApp::exchangeWithServer(int& numericId) {
         }
     }
     return true;
+}
+
+bool testApp::dropUnrequestedReplies() {
+    for (int i = 0; i < kMaxDroppedPerFrame; ++i) {
+        const std::string spare = tcpClient.receive();
+        if (spare.empty()) return true;
+        if (verbose)
+            std::cout << " dropped message from server, no request waiting: " << spare << std::endl;
+    }
+    return false;
 }
 
 void testApp::closeNetwork() {

@@ -129,6 +129,9 @@ public:
     void answerClientKiosks();
     // True when a reply arrived in this frame; numericId then holds it.
     bool exchangeWithServer(int& numericId);
+    // Before a request leaves: takes what the server sent while no request
+    // waited and drops it. False when more came than one frame drops.
+    bool dropUnrequestedReplies();
     // The exit handler's network step: a client closes its connection; the
     // server closes and, only when that succeeded, saves "data/users.xml".
     void closeNetwork();

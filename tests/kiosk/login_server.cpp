@@ -114,3 +114,28 @@ TEST_F(LoginServer, RefusedNewParticipantReturnsToTheLogInScreen) {
 }
 
 }  // namespace
+
+TEST_F(LoginServer, PressesDuringAPendingLogInChangeNothing) {
+    startWith(kTwoAnnas);
+    enter(true, "AM1");
+    ASSERT_TRUE(app->loginRequested);
+    // Between START and the frame that resolves it: START on the emptied
+    // input, another user ID, and a switch to NEW.
+    h.click(app->guiLogin, "START");
+    h.click(app->guiLogin, "ID");
+    h.type("zz9");
+    h.click(app->guiLogin, "START");
+    h.click(app->guiLogin, "NEW");
+    EXPECT_EQ(app->loginId, "am1");
+    EXPECT_FALSE(app->isNewUser);
+    EXPECT_EQ(h.label(app->guiLogin, "NAME"), "ID");
+    EXPECT_TRUE(h.as<ofxUIToggle>(app->guiLogin, "EXISTING")->getValue());
+    EXPECT_FALSE(h.as<ofxUIToggle>(app->guiLogin, "NEW")->getValue());
+    EXPECT_FALSE(h.widget(app->guiLogin, "ERRORS")->isVisible());
+
+    h.frame();
+    EXPECT_FALSE(app->loginRequested);
+    EXPECT_EQ(app->tapping.userID, 3);
+    EXPECT_EQ(app->tapping.fileStem, "am1");
+    EXPECT_EQ(app->numUsers, 2);
+}

@@ -183,6 +183,110 @@ TEST_F(ClientKiosk, ConnectionResetBeforeTheRequestReconnects) {
     EXPECT_EQ(app->tapping.userID, 3);
 }
 
+TEST_F(ClientKiosk, RequestWhoseConnectionEndsUnansweredGoesAgain) {
+    // The server end takes the request and goes away without a reply: an
+    // orderly end, or a reset.
+    startClient(true);
+    nt::StdoutCapture capture;
+    const std::string request = frame("0<&>am1<&><&><&>");
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "end of stream");
+        nt::logIn(k, false, "am1");
+        k.frame();
+        EXPECT_EQ(server.read(request.size()), request);
+        if (reset)
+            server.reset();
+        else
+            server.close();
+        ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->serverConnected; }));
+        k.frame(3);
+        EXPECT_TRUE(app->loginRequested);
+        EXPECT_TRUE(app->requestToSend);
+        EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
+        EXPECT_TRUE(errorsVisible());
+
+        // Reconnected once 5000 ms have passed since the last attempt; the
+        // same request goes out again and its reply completes the log-in.
+        k.advance(5001);
+        k.frame();
+        EXPECT_TRUE(app->serverConnected);
+        server = listener.accept();
+        ASSERT_TRUE(server.valid());
+        k.frame();
+        EXPECT_EQ(server.read(request.size()), request);
+        ASSERT_TRUE(server.sendAll(frame("-1<&>")));
+        EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+        EXPECT_EQ(errorsLabel(), "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+    }
+    const std::string once =
+        " connected to server \n"
+        " sent message to server \n"
+        " attempting to reconnect to server \n"
+        " connected to server \n"
+        " sent message to server \n"
+        " received back message -1<&>\n";
+    EXPECT_EQ(capture.take(), once + once);
+}
+
+TEST_F(ClientKiosk, PressesDuringAPendingLogInSendNoSecondRequest) {
+    startClient();
+    nt::logIn(k, false, "AM1");
+    k.frame();
+    const std::string request = frame("0<&>am1<&><&><&>");
+    EXPECT_EQ(server.read(request.size()), request);
+
+    // START on the emptied input, START with another user ID, NEW: the
+    // pending log-in stays as it was and nothing more goes out.
+    k.click(app->guiLogin, "START");
+    k.frame();
+    nt::logIn(k, false, "zz9");
+    k.frame();
+    k.click(app->guiLogin, "NEW");
+    k.frame();
+    EXPECT_EQ(server.read(SIZE_MAX, 300), "");
+    EXPECT_EQ(app->loginId, "am1");
+    EXPECT_FALSE(app->isNewUser);
+    EXPECT_EQ(k.label(app->guiLogin, "NAME"), "ID");
+    EXPECT_TRUE(k.as<ofxUIToggle>(app->guiLogin, "EXISTING")->getValue());
+    EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
+
+    ASSERT_TRUE(server.sendAll(frame("3<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(app->tapping.userID, 3);
+    EXPECT_EQ(app->tapping.fileStem, "am1");
+}
+
+TEST_F(ClientKiosk, ReplyNobodyAskedForIsDropped) {
+    startClient(true);
+    nt::StdoutCapture capture;
+    nt::logIn(k, false, "zz9");
+    k.frame();
+    EXPECT_EQ(server.read(SIZE_MAX, 300), frame("0<&>zz9<&><&><&>"));
+    // Two replies in one write: the second answers nothing, and must not
+    // answer the next participant's request.
+    ASSERT_TRUE(server.sendAll(frame("-1<&>") + frame("5<&>")));
+    ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    k.frame(3);
+
+    nt::logIn(k, false, "am1");
+    k.frame();
+    EXPECT_EQ(server.read(SIZE_MAX, 300), frame("0<&>am1<&><&><&>"));
+    k.frame(3);
+    EXPECT_TRUE(app->loginRequested);
+    ASSERT_TRUE(server.sendAll(frame("3<&>")));
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(app->tapping.userID, 3);
+    EXPECT_EQ(app->tapping.fileStem, "am1");
+    EXPECT_EQ(capture.take(),
+              " connected to server \n"
+              " sent message to server \n"
+              " received back message -1<&>\n"
+              " dropped message from server, no request waiting: 5<&>\n"
+              " connected to server \n"
+              " sent message to server \n"
+              " received back message 3<&>\n");
+}
+
 TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     const int port = rawnet::freePort();
     nt::ServerKioskChild server;

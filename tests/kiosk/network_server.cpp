@@ -220,16 +220,6 @@ TEST_F(ServerKiosk, BadPeersDoNotStopTheService) {
     ASSERT_TRUE(noEndMark.sendAll("1<&>am<&>never<&>ends<&>"));
     ASSERT_TRUE(leaver.sendAll("1<&>am<&>half"));
     leaver.close();
-    // 40 connections at once: the crowd fills the places up to 32 (the
-    // leaver's place is not known to be free before a frame reads its end),
-    // and the last eight are turned away.
-    std::vector<rawnet::Socket> crowd(35);
-    for (auto& p : crowd) ASSERT_TRUE(p.connect(app->tcpServer.getPort()));
-    ASSERT_TRUE(rawnet::waitUntil([&] { return app->tcpServer.getNumClients() == 32; }));
-    int turnedAway = 0;
-    for (auto& p : crowd) turnedAway += p.waitClosed(20) ? 1 : 0;
-    EXPECT_EQ(turnedAway, 8);
-    EXPECT_TRUE(nt::framesUntil(k, [&] { return app->tcpServer.getNumClients() == 31; }));
 
     // Bytes without an end mark, far more than any request: the peer is
     // dropped instead of filling memory.
@@ -240,6 +230,7 @@ TEST_F(ServerKiosk, BadPeersDoNotStopTheService) {
     }
     EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->tcpServer.isClientConnected(1); }));
     EXPECT_TRUE(garbage.waitClosed());
+    EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->tcpServer.isClientConnected(4); }));
 
     EXPECT_EQ(ask(honest, "0<&>am1<&><&><&>"), frame("3<&>"));
     EXPECT_EQ(ask(honest, "1<&>jo<&>joana<&>2014-03-07-09-05-02-046<&>"), frame("4<&>jo1<&>"));
@@ -250,6 +241,31 @@ TEST_F(ServerKiosk, BadPeersDoNotStopTheService) {
     // A place freed by the dropped peer serves a newcomer.
     rawnet::Socket newcomer = connectAs(1);
     EXPECT_EQ(ask(newcomer, "0<&>jo1<&><&><&>"), frame("4<&>"));
+
+    // 40 connections that say nothing: 28 take the free places, and each
+    // further one the place of the connection from which nothing has come
+    // for the longest time: first the four earlier peers (the silent one,
+    // then the one whose bytes never ended, then the two that asked, in the
+    // order they last spoke), then the first eight of the crowd.
+    std::vector<rawnet::Socket> crowd(40);
+    for (auto& p : crowd) ASSERT_TRUE(p.connect(app->tcpServer.getPort()));
+    EXPECT_TRUE(silent.waitClosed());
+    EXPECT_TRUE(noEndMark.waitClosed());
+    EXPECT_TRUE(honest.waitClosed());
+    EXPECT_TRUE(newcomer.waitClosed());
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        if (i < 8)
+            EXPECT_TRUE(crowd[i].waitClosed()) << "crowd " << i;
+        else
+            EXPECT_FALSE(crowd[i].waitClosed(5)) << "crowd " << i;
+    }
+    EXPECT_EQ(app->tcpServer.getNumClients(), 32);
+    EXPECT_EQ(ask(crowd.back(), "0<&>am1<&><&><&>"), frame("3<&>"));
+
+    // A peer let go comes back and is served.
+    ASSERT_TRUE(honest.connect(app->tcpServer.getPort()));
+    EXPECT_EQ(ask(honest, "0<&>jo1<&><&><&>"), frame("4<&>"));
+    EXPECT_TRUE(crowd[8].waitClosed());
 }
 
 TEST_F(ServerKiosk, ExitClosesEveryConnectionAndSavesTheTable) {

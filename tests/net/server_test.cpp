@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,18 +154,15 @@ TEST(TcpServer, FortyConnectionsAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return server.getNumClients() == ofxTCPServer::MAX_CLIENTS; }));
     EXPECT_EQ(server.getLastID(), ofxTCPServer::MAX_CLIENTS);
 
-    // The eight beyond the limit are closed by the server; the others stay.
-    rawnet::pause(200);
+    // Nobody has said anything, so each of the eight beyond the limit takes
+    // the place of the connection that is oldest by then: the first eight
+    // peers are closed, the last 32 stay.
+    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(peers[i].waitClosed()) << "peer " << i;
     std::vector<size_t> kept;
-    int refused = 0;
-    for (size_t i = 0; i < peers.size(); ++i) {
-        if (peers[i].waitClosed(20))
-            ++refused;
-        else
-            kept.push_back(i);
+    for (size_t i = 8; i < peers.size(); ++i) {
+        EXPECT_FALSE(peers[i].waitClosed(20)) << "peer " << i;
+        kept.push_back(i);
     }
-    EXPECT_EQ(refused, 8);
-    ASSERT_EQ(kept.size(), 32u);
 
     // Every kept peer is served: a message in, a reply out.
     for (size_t i : kept) ASSERT_TRUE(peers[i].sendAll(frame("peer " + std::to_string(i))));
@@ -192,6 +190,74 @@ TEST(TcpServer, FortyConnectionsAtOnce) {
     ASSERT_TRUE(late.connect(server.getPort()));
     EXPECT_TRUE(waitUntil([&] { return server.getNumClients() == ofxTCPServer::MAX_CLIENTS; }));
     EXPECT_FALSE(late.waitClosed(200));
+}
+
+TEST(TcpServer, FullServerClosesTheConnectionIdleLongest) {
+    // What the 32 peers did before a 33rd connects, and which of them the
+    // newcomer then replaces.
+    struct Case {
+        const char* name;
+        std::function<void(ofxTCPServer&, std::vector<rawnet::Socket>&)> before;
+        int closed;
+        const char* stillForPeer0;  // a message the server still holds from peer 0
+    };
+    const std::vector<Case> cases = {
+        {"nobody said anything", [](ofxTCPServer&, std::vector<rawnet::Socket>&) {}, 0, ""},
+        {"bytes read from the first",
+         [](ofxTCPServer& server, std::vector<rawnet::Socket>& peers) {
+             ASSERT_TRUE(peers[0].sendAll(frame("hello")));
+             EXPECT_EQ(nextMessage(server, 0), "hello");
+         },
+         1, ""},
+        {"bytes from the first not read yet",
+         [](ofxTCPServer& server, std::vector<rawnet::Socket>& peers) {
+             ASSERT_TRUE(peers[0].sendAll(frame("waiting")));
+             // Once the last peer's later bytes are in, the first's are too.
+             ASSERT_TRUE(peers[31].sendAll(frame("after")));
+             EXPECT_EQ(nextMessage(server, 31), "after");
+         },
+         1, "waiting"},
+        {"a whole message of the first still buffered",
+         [](ofxTCPServer& server, std::vector<rawnet::Socket>& peers) {
+             ASSERT_TRUE(peers[0].sendAll(frame("one") + frame("two")));
+             EXPECT_EQ(nextMessage(server, 0), "one");
+             // Everybody else speaks later than the first did.
+             for (int id = 1; id < ofxTCPServer::MAX_CLIENTS; ++id) {
+                 ASSERT_TRUE(peers[static_cast<size_t>(id)].sendAll(frame("x")));
+                 EXPECT_EQ(nextMessage(server, id), "x");
+             }
+         },
+         1, "two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofxTCPServer server;
+        ASSERT_TRUE(server.setup(0));
+        std::vector<rawnet::Socket> peers;
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id)
+            peers.push_back(connectAs(server, id));
+        c.before(server, peers);
+
+        rawnet::Socket newcomer;
+        ASSERT_TRUE(newcomer.connect(server.getPort()));
+        EXPECT_TRUE(peers[static_cast<size_t>(c.closed)].waitClosed())
+            << "peer " << c.closed << " still open";
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (static_cast<int>(i) != c.closed) {
+                EXPECT_FALSE(peers[i].waitClosed(5)) << "peer " << i << " closed";
+            }
+        }
+        EXPECT_FALSE(newcomer.waitClosed(20));
+        EXPECT_EQ(server.getNumClients(), ofxTCPServer::MAX_CLIENTS);
+        EXPECT_EQ(server.getLastID(), ofxTCPServer::MAX_CLIENTS);
+
+        // The newcomer has the closed peer's number.
+        ASSERT_TRUE(newcomer.sendAll(frame("newcomer")));
+        EXPECT_EQ(nextMessage(server, c.closed), "newcomer");
+        if (*c.stillForPeer0) {
+            EXPECT_EQ(nextMessage(server, 0), c.stillForPeer0);
+        }
+    }
 }
 
 TEST(TcpClient, ConnectAttemptResult) {

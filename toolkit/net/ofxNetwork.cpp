@@ -9,12 +9,15 @@
 //    whole message; a peer that goes beyond that (garbage, or a message far
 //    larger than any log-in) is dropped, so no peer can make us grow without
 //    bound. Log-in messages are a few dozen bytes.
-//  - the server keeps at most MAX_CLIENTS connections open; a connection
-//    beyond that is accepted and closed at once, so the peer sees the end of
-//    the stream instead of hanging in the backlog.
+//  - the server keeps at most MAX_CLIENTS connections open. When all are
+//    taken, a new connection takes the place of the one from which nothing
+//    has come for the longest time: peers that connect and then say nothing
+//    (or kiosks long done with their log-in, which reconnect when they next
+//    need the server) cannot lock everybody else out.
 //  - one thread at a time may use an object through its public operations;
-//    the server's accept thread is internal and shares only the client table
-//    (under a mutex) and each connection's open flag (atomic).
+//    the server's accept thread is internal and shares the client table
+//    (under a mutex) and the connections, each of which has a mutex of its
+//    own because the accept thread may close one to make room.
 #include "ofxNetwork.h"
 
 #include <arpa/inet.h>
@@ -23,12 +26,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "ofLog.h"
@@ -69,7 +74,10 @@ std::string peerAddress(const sockaddr_storage& addr) {
 // connection and by the server for each client.
 class Connection {
 public:
-    Connection(int fd, std::string ip) : fd_(fd), ip_(std::move(ip)), open_(fd >= 0) {}
+    using Clock = std::chrono::steady_clock;
+
+    Connection(int fd, std::string ip)
+        : fd_(fd), ip_(std::move(ip)), open_(fd >= 0), lastReceived_(Clock::now()) {}
     ~Connection() { close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -77,7 +85,21 @@ public:
     bool isOpen() const { return open_.load(); }
     const std::string& ip() const { return ip_; }
 
+    // When bytes last came from the peer (the connection's start until then).
+    // Bytes that have come but are not read yet, or a whole message not yet
+    // taken, count as coming now: a peer whose request waits for the next
+    // frame is not idle.
+    Clock::time_point lastReceived() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!isOpen()) return lastReceived_;
+        if (in_.find(kEndMark) != std::string::npos) return Clock::now();
+        int waiting = 0;
+        if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) return Clock::now();
+        return lastReceived_;
+    }
+
     std::string receive() {
+        std::lock_guard<std::mutex> lock(mutex_);
         std::string message;
         if (takeMessage(message)) return message;
         if (!isOpen()) return message;  // closed: only what was buffered counts
@@ -87,23 +109,25 @@ public:
             n = ::recv(fd_, chunk, sizeof chunk, 0);
         } while (n < 0 && errno == EINTR);
         if (n > 0) {
+            lastReceived_ = Clock::now();
             in_.append(chunk, static_cast<size_t>(n));
             if (takeMessage(message)) return message;
             if (in_.size() > kMaxBuffered) {
                 ofLogWarning() << "ofxNetwork: dropping " << ip_ << ": more than " << kMaxBuffered
                                << " bytes without an end of message";
-                close();
+                closeLocked();
                 in_.clear();
             }
             return message;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close();
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closeLocked();
         return message;
     }
 
     // True when this message went to the connection, at least its first byte;
     // what the connection did not take waits in front of the next message.
     bool send(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!isOpen()) return false;
         const size_t before = out_.size();
         out_ += text;
@@ -119,7 +143,7 @@ public:
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 break;
             } else {
-                close();
+                closeLocked();
                 return false;
             }
         }
@@ -135,6 +159,12 @@ public:
     }
 
     void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closeLocked();
+    }
+
+private:
+    void closeLocked() {
         if (!isOpen()) return;
         ::close(fd_);
         fd_ = -1;
@@ -142,7 +172,6 @@ public:
         open_.store(false);
     }
 
-private:
     bool takeMessage(std::string& message) {
         if (skipZero_ && !in_.empty()) {
             if (in_[0] == '\0') in_.erase(0, 1);
@@ -160,9 +189,11 @@ private:
         return true;
     }
 
+    mutable std::mutex mutex_;  // the owner's calls against an eviction by the accept thread
     int fd_;
     std::string ip_;
     std::atomic<bool> open_;
+    Clock::time_point lastReceived_;
     std::string in_;
     std::string out_;
     bool skipZero_ = false;
@@ -280,16 +311,31 @@ struct ofxTCPServer::Impl {
 
 void ofxTCPServer::Impl::adopt(int fd, const std::string& ip) {
     std::lock_guard<std::mutex> lock(tableMutex);
-    for (int i = 0; i < MAX_CLIENTS; ++i) {
-        auto& slot = clients[static_cast<size_t>(i)];
-        if (slot && slot->isOpen()) continue;
-        setNoDelay(fd);
-        slot = std::make_shared<Connection>(fd, ip);
-        if (i + 1 > lastID) lastID = i + 1;
-        return;
+    int place = -1;
+    for (int i = 0; i < MAX_CLIENTS && place < 0; ++i) {
+        const auto& slot = clients[static_cast<size_t>(i)];
+        if (!slot || !slot->isOpen()) place = i;
     }
-    ::close(fd);
-    ofLogWarning() << "ofxTCPServer: " << MAX_CLIENTS << " clients connected, refused " << ip;
+    if (place < 0) {
+        // Full: the connection idle longest makes room. Its peer sees the end
+        // of the stream; a client kiosk among them reconnects when it next
+        // has a request.
+        Connection::Clock::time_point oldest = Connection::Clock::time_point::max();
+        for (int i = 0; i < MAX_CLIENTS; ++i) {
+            const Connection::Clock::time_point t = clients[static_cast<size_t>(i)]->lastReceived();
+            if (t < oldest) {
+                oldest = t;
+                place = i;
+            }
+        }
+        auto& idle = clients[static_cast<size_t>(place)];
+        ofLogWarning() << "ofxTCPServer: " << MAX_CLIENTS << " clients connected, closing client "
+                       << place << " (" << idle->ip() << ", idle longest) for " << ip;
+        idle->close();
+    }
+    setNoDelay(fd);
+    clients[static_cast<size_t>(place)] = std::make_shared<Connection>(fd, ip);
+    if (place + 1 > lastID) lastID = place + 1;
 }
 
 void ofxTCPServer::Impl::acceptLoop() {

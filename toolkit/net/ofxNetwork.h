@@ -50,7 +50,9 @@ public:
 
     // Binds all addresses on the port and listens; accepts on a thread of its
     // own, at most MAX_CLIENTS at a time, each new connection taking the
-    // lowest client number whose connection is not open. Errors are logged.
+    // lowest client number whose connection is not open. When all are open,
+    // the connection from which no bytes have come for the longest time is
+    // closed and the new one takes its number. Errors are logged.
     bool setup(int port, bool blocking = false);
     // Closes every client, stops the accept thread, closes the listening
     // socket. True when not listening, or when everything closed; false when

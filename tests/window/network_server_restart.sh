@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Two real kiosks under Xvfb on a copy of the demo data: a server kiosk and a
+# client kiosk. A returning participant logs in on the client (an unknown user
+# ID, answered by the server); the server kiosk is then killed and started
+# anew on the same port, and a new participant on the client still gets a
+# user ID from it.
+# Usage: network_server_restart.sh <build folder> <source folder>
+BUILD="$(cd "$1" && pwd)"
+SRC="$(cd "$2" && pwd)"
+source "$SRC/tests/window/common.bash"
+
+SERVER_PID=""
+stop_server() {
+    if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then kill -9 "$SERVER_PID" 2>/dev/null || true; fi
+    if [ -n "$SERVER_PID" ]; then wait "$SERVER_PID" 2>/dev/null || true; fi
+    SERVER_PID=""
+}
+trap 'stop_server; cleanup' EXIT
+
+# Places of the log-in screen's widgets in a 640 x 480 window.
+NEW_XY="188 322"
+EXISTING_XY="188 354"
+ID_XY="395 327"
+START_XY="200 416"
+
+start_xvfb 1280x1024
+copy_demo_data
+set_setting fullscreen 0
+set_setting verbose 1
+mkdir -p "$WORK/server" "$WORK/client"
+cp -r "$WORK/data" "$WORK/server/"
+mv "$WORK/data" "$WORK/client/"
+
+start_server() {
+    (cd "$WORK/server" && exec "$BUILD/kiosk/kiosk" >>"$WORK/server-out.txt" 2>>"$WORK/server-err.txt") &
+    SERVER_PID=$!
+}
+
+# listens PORT: something accepts connections on the port.
+listens() { (exec 9<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# wait_listening PORT: the server kiosk listens on the port; false when it
+# could not (the port was taken) or ended.
+wait_listening() {
+    for _ in $(seq 1 400); do
+        kill -0 "$SERVER_PID" 2>/dev/null || return 1
+        grep -q "cannot listen on port $1" "$WORK/server-err.txt" 2>/dev/null && return 1
+        listens "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# window_besides ID: the id of a kiosk window other than ID (any, when ID is
+# empty), once one shows. The kiosks' windows all have the same name, and the
+# process that owns one is not told, so they are told apart by order.
+window_besides() {
+    local id
+    for _ in $(seq 1 200); do
+        for id in $(xdotool search --onlyvisible --name '^kiosk$' 2>/dev/null || true); do
+            if [ "$id" != "$1" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+# wait_line FILE TEXT SECONDS
+wait_line() {
+    for _ in $(seq 1 $(($3 * 20))); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    echo "--- $1" >&2
+    cat "$1" >&2 || true
+    fail "no \"$2\" in $1 after $3 s"
+}
+
+click() { xdotool mousemove --window "$CLIENT_WIN" $1 click 1; sleep 0.1; }
+
+# The server's window goes to the right, out of the client's way: without a
+# window manager both open at the top left, and clicks go to the top one.
+# A port below the range the system hands out by itself, on which nothing
+# listens; another one when the server kiosk finds it taken after all.
+for _ in $(seq 1 10); do
+    PORT=$((20000 + RANDOM % 10000))
+    listens "$PORT" && continue
+    WORK="$WORK/server" set_setting tcpPort "$PORT"
+    start_server
+    wait_listening "$PORT" && break
+    stop_server
+    PORT=""
+done
+[ -n "$PORT" ] || fail "the server kiosk does not listen"
+SERVER_WIN="$(window_besides "")" || fail "no window of the server kiosk"
+xdotool windowmove "$SERVER_WIN" 640 0
+
+WORK="$WORK/client" set_setting isClient 1
+WORK="$WORK/client" set_setting tcpPort "$PORT"
+WORK="$WORK/client" set_setting ipServer 127.0.0.1
+(cd "$WORK/client" && exec "$BUILD/kiosk/kiosk" >"$WORK/out.txt" 2>"$WORK/err.txt") &
+KIOSK_PID=$!
+CLIENT_WIN="$(window_besides "$SERVER_WIN")" || fail "no window of the client kiosk"
+wait_line "$WORK/out.txt" "TALVORA CLIENT" 10
+
+click "$EXISTING_XY"
+click "$ID_XY"
+xdotool type --delay 40 "zz9"
+click "$START_XY"
+wait_line "$WORK/out.txt" " received back message -1<&>" 10
+
+stop_server
+start_server
+wait_listening "$PORT" || fail "the new server kiosk does not listen on $PORT"
+SERVER_WIN="$(window_besides "$CLIENT_WIN")" || fail "no window of the new server kiosk"
+xdotool windowmove "$SERVER_WIN" 640 0
+
+click "$NEW_XY"
+click "$ID_XY"
+xdotool type --delay 40 "Anna Maria"
+click "$START_XY"
+wait_line "$WORK/out.txt" " attempting to reconnect to server " 15
+wait_line "$WORK/out.txt" " received back message 0<&>am1<&>" 10
+grep -q "<name>am1</name>" "$WORK/server/data/users.xml" || fail "the new server kiosk did not keep am1"
+kill -0 "$KIOSK_PID" 2>/dev/null || fail "the client kiosk ended"
+echo "ok: the client kiosk logged a participant in through the restarted server kiosk"
