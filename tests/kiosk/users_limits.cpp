@@ -21,6 +21,7 @@ struct FullTable : ::testing::Test {
 
     void SetUp() override {
         k.dir.write("data/users.xml", kFullTable);
+        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
         k.prepare();
         app = k.start();
         ASSERT_EQ(app->maxID, 2147483647);

@@ -85,6 +85,7 @@ std::string xmllintComplaints(const std::string& path) {
 TEST(UsersFileXml, ClientKioskRegistrationWithBadBytesLeavesWellFormedXml) {
     if (!haveXmllint()) GTEST_SKIP() << "xmllint is missing (Debian package libxml2-utils)";
     kt::KioskHarness k;
+    k.settings["tcpPort"] = std::to_string(rawnet::freePort());
     k.prepare();
     testApp* app = k.start();
     rawnet::Socket peer;
