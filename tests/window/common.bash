@@ -99,3 +99,38 @@ wait_exit() {
     set -e
     KIOSK_PID=""
 }
+
+# kiosk_layout: where each widget of the four screens lies, from a headless
+# kiosk on the working folder's data (tools/kiosk-layout). Run it before
+# start_kiosk: both would serve the same TCP port.
+kiosk_layout() {
+    (cd "$WORK" && "$BUILD/tools/kiosk-layout" 2>/dev/null) >"$WORK/layout.tsv" || fail "no widget layout"
+}
+
+# widget_box SCREEN NAME: "x y width height" of a widget in window pixels.
+widget_box() {
+    awk -F'\t' -v s="$1" -v n="$2" '$1 == s && $2 == n { printf "%d %d %d %d\n", $3, $4, $5, $6; found = 1; exit }
+        END { if (!found) exit 1 }' "$WORK/layout.tsv" || fail "no widget $2 on the $1 screen"
+}
+
+# click_widget SCREEN NAME: a left click in the middle of a widget of the
+# kiosk's window $WID.
+click_widget() {
+    local x y w h
+    read -r x y w h < <(widget_box "$1" "$2")
+    xdotool mousemove --sync --window "$WID" $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+# shot_widget SCREEN NAME FILE [MARGIN]: a picture of what the window shows
+# where the widget lies, MARGIN pixels around it.
+shot_widget() {
+    local x y w h m="${4:-0}"
+    read -r x y w h < <(widget_box "$1" "$2")
+    import -window "$WID" -crop "$((w + 2 * m))x$((h + 2 * m))+$((x - m))+$((y - m))" +repage "$3" ||
+        fail "no picture of $2"
+}
+
+# same_picture A B: the two pictures have the same pixels.
+same_picture() {
+    compare -metric AE "$1" "$2" null: >/dev/null 2>&1
+}
