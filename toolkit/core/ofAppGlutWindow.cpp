@@ -158,6 +158,10 @@ void install() {
         toolkitMask = attributes.your_event_mask;
         XSelectInput(dpy, window, toolkitMask | KeymapStateMask | FocusChangeMask);
     }
+    // Requests wait in Xlib's buffer until something flushes it, and set-up
+    // may take a while: the server must know the selection before the
+    // pointer first enters.
+    XSync(dpy, False);
 }
 
 }  // namespace keyFilter

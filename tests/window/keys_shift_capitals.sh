@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Shift with a letter types the capital: in the real kiosk's ID field, Shift+A
+# then B shows exactly what Caps Lock, A, B shows, and not what A, B shows;
+# and an exit code with a capital after its first letter ("xYz") quits when
+# it is typed with Shift.
+# Usage: keys_shift_capitals.sh <build folder> <source folder>
+BUILD="$(cd "$1" && pwd)"
+SRC="$(cd "$2" && pwd)"
+source "$SRC/tests/window/common.bash"
+
+start_xvfb 1280x1024
+copy_demo_data
+set_setting fullscreen 0
+set_setting passToExit xYz
+kiosk_layout
+start_kiosk
+WID="$(wait_window)"
+
+# type_into_id FILE KEYS...: the keys (xdotool key names, through XTest)
+# into the emptied ID field; RETURN leaves the field, so no cursor blinks in
+# the picture of it.
+type_into_id() {
+    local file="$1"
+    shift
+    click_widget login ID
+    xdotool key BackSpace BackSpace BackSpace BackSpace
+    xdotool "$@"
+    xdotool key Return
+    xdotool mousemove --sync --window "$WID" 20 20
+    sleep 0.5
+    shot_widget login ID "$file"
+}
+
+type_into_id "$WORK/shift.png" keydown Shift_L key a keyup Shift_L key b
+type_into_id "$WORK/caps.png" key Caps_Lock a Caps_Lock b
+type_into_id "$WORK/lower.png" key a b
+same_picture "$WORK/shift.png" "$WORK/caps.png" || fail "Shift+A, B does not show what Caps Lock, A, B shows"
+same_picture "$WORK/shift.png" "$WORK/lower.png" && fail "Shift+A, B shows the same as A, B"
+
+kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended"
+xdotool key x keydown Shift_L key y keyup Shift_L key z
+wait_exit 10
+[ "$KIOSK_STATUS" -eq 0 ] || fail "exit status $KIOSK_STATUS"
+echo "ok: Shift typed capitals into the ID field and the exit code"
