@@ -134,3 +134,24 @@ shot_widget() {
 same_picture() {
     compare -metric AE "$1" "$2" null: >/dev/null 2>&1
 }
+
+# settled_widget SCREEN NAME PREVIOUS FILE [MARGIN]: waits until the window
+# shows, where the widget lies, something other than the picture PREVIOUS
+# that then stays the same for over a second (longer than a text cursor
+# takes to blink), and keeps that picture in FILE.
+settled_widget() {
+    local still=0
+    shot_widget "$1" "$2" "$4" "${5:-0}"
+    for _ in $(seq 1 150); do
+        sleep 0.2
+        shot_widget "$1" "$2" "$WORK/settling.png" "${5:-0}"
+        if same_picture "$4" "$WORK/settling.png" && ! same_picture "$4" "$3"; then
+            still=$((still + 1))
+            [ "$still" -ge 6 ] && return 0
+        else
+            still=0
+            cp "$WORK/settling.png" "$4"
+        fi
+    done
+    fail "$2 on the $1 screen did not settle"
+}

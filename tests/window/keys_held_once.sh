@@ -46,8 +46,7 @@ wait_until 20 "the log-in did not complete" grep -qs "held keys" "$WORK/data/use
 # moves: the taps below come only once the song really plays.
 shot_widget tapping % "$WORK/before.png" 12
 click_widget instructions START
-wait_until 20 "no tapping screen" dial_differs "$WORK/before.png"
-cp "$WORK/dial.png" "$WORK/still.png"
+settled_widget tapping % "$WORK/before.png" "$WORK/still.png" 12
 click_widget tapping PLAYF
 wait_until 20 "the song does not play" dial_differs "$WORK/still.png"
 

@@ -16,26 +16,27 @@ kiosk_layout
 start_kiosk
 WID="$(wait_window)"
 
-# type_into_id FILE KEYS...: the keys (xdotool key names, through XTest)
-# into the emptied ID field; RETURN leaves the field, so no cursor blinks in
-# the picture of it.
+# type_into_id PREVIOUS FILE KEYS...: the keys (xdotool arguments, through
+# XTest) into the emptied ID field, then RETURN, which leaves the field; the
+# picture of the field once the kiosk has handled them goes to FILE.
 type_into_id() {
-    local file="$1"
-    shift
+    local previous="$1" file="$2"
+    shift 2
     click_widget login ID
     xdotool key BackSpace BackSpace BackSpace BackSpace
     xdotool "$@"
     xdotool key Return
     xdotool mousemove --sync --window "$WID" 20 20
-    sleep 0.5
-    shot_widget login ID "$file"
+    settled_widget login ID "$previous" "$file"
 }
 
-type_into_id "$WORK/shift.png" keydown Shift_L key a keyup Shift_L key b
-type_into_id "$WORK/caps.png" key Caps_Lock a Caps_Lock b
-type_into_id "$WORK/lower.png" key a b
+# Each picture must differ from the one before: with Shift typing small
+# letters the second one never comes.
+shot_widget login ID "$WORK/empty.png"
+type_into_id "$WORK/empty.png" "$WORK/shift.png" keydown Shift_L key a keyup Shift_L key b
+type_into_id "$WORK/shift.png" "$WORK/lower.png" key a b
+type_into_id "$WORK/lower.png" "$WORK/caps.png" key Caps_Lock a Caps_Lock b
 same_picture "$WORK/shift.png" "$WORK/caps.png" || fail "Shift+A, B does not show what Caps Lock, A, B shows"
-same_picture "$WORK/shift.png" "$WORK/lower.png" && fail "Shift+A, B shows the same as A, B"
 
 kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended"
 xdotool key x keydown Shift_L key y keyup Shift_L key z
