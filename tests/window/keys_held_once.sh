@@ -8,7 +8,7 @@ BUILD="$(cd "$1" && pwd)"
 SRC="$(cd "$2" && pwd)"
 source "$SRC/tests/window/common.bash"
 
-start_xvfb 1280x1024
+start_xvfb 1024x768
 copy_demo_data
 set_setting fullscreen 1
 set_setting launchScript 0
@@ -17,10 +17,10 @@ start_kiosk
 WID="$(wait_window)"
 for _ in $(seq 1 200); do
     geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
-    [ "$geometry" = "1280x1024" ] && break
+    [ "$geometry" = "1024x768" ] && break
     sleep 0.05
 done
-[ "$geometry" = "1280x1024" ] || fail "the window did not go full screen ($geometry)"
+[ "$geometry" = "1024x768" ] || fail "the window did not go full screen ($geometry)"
 
 # wait_until SECONDS WHAT COMMAND...: polls the command until it succeeds.
 wait_until() {
