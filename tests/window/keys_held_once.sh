@@ -10,6 +10,9 @@ source "$SRC/tests/window/common.bash"
 
 start_xvfb 1024x768
 copy_demo_data
+# The demo's 1000 frames a second keep a core busy; keys are handled between
+# frames at any rate.
+set_setting fps 60
 set_setting fullscreen 1
 set_setting launchScript 0
 kiosk_layout

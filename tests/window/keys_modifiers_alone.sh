@@ -9,6 +9,9 @@ source "$SRC/tests/window/common.bash"
 
 start_xvfb 1280x1024
 copy_demo_data
+# The demo's 1000 frames a second keep a core busy; keys are handled between
+# frames at any rate.
+set_setting fps 60
 set_setting fullscreen 0
 grep -q "<passToExit>vorq</passToExit>" "$WORK/data/settings.xml" || fail "the demo exit code is not vorq"
 start_kiosk

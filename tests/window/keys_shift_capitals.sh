@@ -10,6 +10,9 @@ source "$SRC/tests/window/common.bash"
 
 start_xvfb 1280x1024
 copy_demo_data
+# The demo's 1000 frames a second keep a core busy; keys are handled between
+# frames at any rate.
+set_setting fps 60
 set_setting fullscreen 0
 set_setting passToExit xYz
 kiosk_layout
