@@ -99,3 +99,59 @@ wait_exit() {
     set -e
     KIOSK_PID=""
 }
+
+# kiosk_layout: where each widget of the four screens lies, from a headless
+# kiosk on the working folder's data (tools/kiosk-layout). Run it before
+# start_kiosk: both would serve the same TCP port.
+kiosk_layout() {
+    (cd "$WORK" && "$BUILD/tools/kiosk-layout" 2>/dev/null) >"$WORK/layout.tsv" || fail "no widget layout"
+}
+
+# widget_box SCREEN NAME: "x y width height" of a widget in window pixels.
+widget_box() {
+    awk -F'\t' -v s="$1" -v n="$2" '$1 == s && $2 == n { printf "%d %d %d %d\n", $3, $4, $5, $6; found = 1; exit }
+        END { if (!found) exit 1 }' "$WORK/layout.tsv" || fail "no widget $2 on the $1 screen"
+}
+
+# click_widget SCREEN NAME: a left click in the middle of a widget of the
+# kiosk's window $WID.
+click_widget() {
+    local x y w h
+    read -r x y w h < <(widget_box "$1" "$2")
+    xdotool mousemove --sync --window "$WID" $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+# shot_widget SCREEN NAME FILE [MARGIN]: a picture of what the window shows
+# where the widget lies, MARGIN pixels around it.
+shot_widget() {
+    local x y w h m="${4:-0}"
+    read -r x y w h < <(widget_box "$1" "$2")
+    import -window "$WID" -crop "$((w + 2 * m))x$((h + 2 * m))+$((x - m))+$((y - m))" +repage "$3" ||
+        fail "no picture of $2"
+}
+
+# same_picture A B: the two pictures have the same pixels.
+same_picture() {
+    compare -metric AE "$1" "$2" null: >/dev/null 2>&1
+}
+
+# settled_widget SCREEN NAME PREVIOUS FILE [MARGIN]: waits until the window
+# shows, where the widget lies, something other than the picture PREVIOUS
+# that then stays the same for over a second (longer than a text cursor
+# takes to blink), and keeps that picture in FILE.
+settled_widget() {
+    local still=0
+    shot_widget "$1" "$2" "$4" "${5:-0}"
+    for _ in $(seq 1 150); do
+        sleep 0.2
+        shot_widget "$1" "$2" "$WORK/settling.png" "${5:-0}"
+        if same_picture "$4" "$WORK/settling.png" && ! same_picture "$4" "$3"; then
+            still=$((still + 1))
+            [ "$still" -ge 6 ] && return 0
+        else
+            still=0
+            cp "$WORK/settling.png" "$4"
+        fi
+    done
+    fail "$2 on the $1 screen did not settle"
+}

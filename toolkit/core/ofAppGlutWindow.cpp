@@ -3,13 +3,17 @@
 // and a frame loop of our own (glutMainLoopEvent) paced to the frame-rate
 // limit with absolute deadlines. Depends on FreeGLUT, GLEW, GLX and OpenGL.
 //
-// Keys: characters arrive as their code, GLUT's special keys as code + 256.
+// Keys: characters arrive as their code, GLUT's special keys as code + 256,
+// once per press: auto-repeat and modifier keys pressed on their own never
+// reach the application (see the key filter below). Needs Xlib and XKB for
+// that, under FreeGLUT's own connection.
 // Closing the window through the window manager ends the process through
 // exit(0), so the application's exit handler runs as for any other quit.
 #include <GL/glew.h>
 // GLEW first: it must see gl.h before anyone else includes it.
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +25,12 @@
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
+
+// Xlib's extension interface (the hook on events as they are read), last:
+// it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -75,6 +85,96 @@ void disableSwapWait() {
     ofLogVerbose() << "no GLX swap control: the frame rate may follow the display";
 }
 
+// ---- key filter ---------------------------------------------------------------
+// A key held down is one press. FreeGLUT's glutIgnoreKeyRepeat decides, when
+// it handles a release, by asking the X server whether the key is down at
+// that moment; when the frame loop lags behind the keyboard (a song loading,
+// a busy machine) a quick second press is then taken for a repeat and lost
+// (measured: 4 of 6 taps arrived with 300 ms between event passes). Instead
+// the server reports repeats as presses without the false release before
+// each (XKB detectable auto-repeat), and Xlib hands us every event as it
+// reads it off the connection, in the server's order: a press of a key that
+// is already down is a repeat and never enters the queue, so FreeGLUT never
+// sees it, whether it would have become a character or a special key.
+//
+// A key released while another window has the keyboard leaves no release
+// here; the keyboard state that the server sends after the pointer or the
+// focus enters the window (KeymapNotify) replaces ours, so no key stays down.
+namespace keyFilter {
+
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+WireToEvent chained[LASTEvent] = {};
+unsigned char down[32] = {};  // one bit per keycode, as in XQueryKeymap
+long toolkitMask = 0;         // what FreeGLUT selected; the rest is ours alone
+
+bool isDown(unsigned keycode) { return down[(keycode >> 3) & 31] & (1u << (keycode & 7)); }
+void setDown(unsigned keycode, bool value) {
+    const unsigned char bit = static_cast<unsigned char>(1u << (keycode & 7));
+    unsigned char& byte = down[(keycode >> 3) & 31];
+    byte = static_cast<unsigned char>(value ? byte | bit : byte & ~bit);
+}
+
+// Runs inside Xlib with the display locked: it may not call Xlib.
+Bool onEvent(Display* dpy, XEvent* ev, xEvent* wire) {
+    const int type = wire->u.u.type & 0x7f;
+    const WireToEvent convert = chained[type];
+    if (!convert || !convert(dpy, ev, wire)) return False;
+    switch (type) {
+        case KeyPress:
+            if (isDown(ev->xkey.keycode)) return False;
+            setDown(ev->xkey.keycode, true);
+            return True;
+        case KeyRelease:
+            setDown(ev->xkey.keycode, false);
+            return True;
+        case KeymapNotify:
+            std::memcpy(down, ev->xkeymap.key_vector, sizeof down);
+            return (toolkitMask & KeymapStateMask) ? True : False;
+        case FocusIn:
+        case FocusOut:
+            return (toolkitMask & FocusChangeMask) ? True : False;
+        default:
+            return True;
+    }
+}
+
+void install() {
+    Display* dpy = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    if (!dpy || !window) return;
+    Bool supported = False;
+    if (!XkbSetDetectableAutoRepeat(dpy, True, &supported) || !supported) {
+        // Repeats then come as release and press pairs; FreeGLUT's check is
+        // the best left, with its loss of quick presses in a lagging loop.
+        glutIgnoreKeyRepeat(1);
+        ofLogWarning()
+            << "no detectable key auto-repeat: quick presses may be lost when frames lag";
+    }
+    for (const int type : {KeyPress, KeyRelease, KeymapNotify, FocusIn, FocusOut}) {
+        chained[type] = XESetWireToEvent(dpy, type, onEvent);
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(dpy, window, &attributes)) {
+        toolkitMask = attributes.your_event_mask;
+        XSelectInput(dpy, window, toolkitMask | KeymapStateMask | FocusChangeMask);
+    }
+    // Requests wait in Xlib's buffer until something flushes it, and set-up
+    // may take a while: the server must know the selection before the
+    // pointer first enters.
+    XSync(dpy, False);
+}
+
+}  // namespace keyFilter
+
+// FreeGLUT reports Shift, Ctrl, Alt, Super and Num Lock as special keys;
+// alone they are no key press, and their low bytes would type letters into
+// the exit code. Shift still makes capitals: the character comes with the
+// letter's own event. Caps Lock FreeGLUT does not report at all.
+bool isModifierKey(int glutKey) {
+    return (glutKey >= GLUT_KEY_SHIFT_L && glutKey <= GLUT_KEY_SUPER_R) ||
+           glutKey == GLUT_KEY_NUM_LOCK;
+}
+
 void onDisplay() {}  // we draw from our own loop; FreeGLUT insists on a callback
 
 void onReshape(int w, int h) {
@@ -84,8 +184,12 @@ void onReshape(int w, int h) {
 
 void onKey(unsigned char key, int, int) { ofRunner::keyPressed(key); }
 void onKeyUp(unsigned char key, int, int) { ofRunner::keyReleased(key); }
-void onSpecial(int key, int, int) { ofRunner::keyPressed(key + OF_KEY_MODIFIER); }
-void onSpecialUp(int key, int, int) { ofRunner::keyReleased(key + OF_KEY_MODIFIER); }
+void onSpecial(int key, int, int) {
+    if (!isModifierKey(key)) ofRunner::keyPressed(key + OF_KEY_MODIFIER);
+}
+void onSpecialUp(int key, int, int) {
+    if (!isModifierKey(key)) ofRunner::keyReleased(key + OF_KEY_MODIFIER);
+}
 
 void onMouse(int button, int state, int x, int y) {
     if (state == GLUT_DOWN) {
@@ -155,6 +259,7 @@ void ofSetupOpenGL(int w, int h, int mode) {
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);
     glutCloseFunc(onClose);
+    keyFilter::install();
 
     ofRunner::setWindowSize(w, h);
     ofRunner::useManualClock(false);
