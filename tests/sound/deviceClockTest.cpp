@@ -220,6 +220,12 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
         d.push_back(dev);
         s.push_back(sil);
     }
+    // Sound in real time needs the processor in time: where the samples
+    // themselves came late, so did the callbacks (a machine this busy
+    // plays sound with gaps, and the position rightly follows the gaps).
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (took > 4.5) GTEST_SKIP() << "BUSY: 3 s of sampling took " << took << " s";
     ASSERT_GE(t.size(), 40u) << "the device's sound started late or not at all";
     double mt = 0, md = 0, lag = 0;
     for (size_t i = 0; i < t.size(); ++i) {

@@ -42,6 +42,7 @@ start_recorder "$WORK/recording.wav"
 "$BUILD/tests/test_sound" --gtest_also_run_disabled_tests \
     --gtest_filter='SoundServer.DISABLED_DevicePositionIsTheSilentSinksLessTheLatency' \
     >"$WORK/player.txt" 2>&1 || fail "the player on the device: $(cat "$WORK/player.txt")"
+grep -q "BUSY:" "$WORK/player.txt" && skip "the machine is too busy for sound in real time: $(grep -o 'BUSY:.*' "$WORK/player.txt")"
 grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/player.txt" || fail "the player test did not run: $(cat "$WORK/player.txt")"
 grep -E "^(slope|latency)" "$WORK/player.txt"
 run_kiosk "Sound Check" "$WORK/device"

@@ -186,6 +186,7 @@ private:
             Pa_Terminate();
             return false;
         }
+        deviceName_ = info->name;
         PaStreamParameters params{};
         params.device = device;
         params.channelCount = std::min(2, info->maxOutputChannels);
@@ -225,7 +226,6 @@ private:
             std::unique_lock<std::shared_mutex> lock(streamMutex_);
             stream_ = stream;
         }
-        deviceName_ = info->name;
         const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
         char text[200];
         std::snprintf(text, sizeof text, "\" (%s) at %d Hz, output latency %.3f s",
@@ -298,15 +298,6 @@ private:
         const int oc = self->outChannels_;
         std::fill(out, out + frameCount * static_cast<unsigned long>(oc), 0.0f);
 
-        std::unique_lock<std::mutex> lock(self->listMutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return paContinue;
-
-        // How far ahead of now this buffer will be heard; the stream's
-        // reported latency where the host API gives no times.
-        double ahead = self->latency_;
-        if (timeInfo && timeInfo->outputBufferDacTime > 0 && timeInfo->currentTime > 0) {
-            ahead = std::max(0.0, timeInfo->outputBufferDacTime - timeInfo->currentTime);
-        }
         const double now = monotonicSeconds();
         if (self->pace_.add(now, static_cast<int64_t>(frameCount))) {
             // The players time their plays themselves from now on; stopping
@@ -315,6 +306,16 @@ private:
             self->fastWindow_.store(self->pace_.windowSeconds(), std::memory_order_relaxed);
             self->tooFast_.store(true, std::memory_order_release);
             return paComplete;
+        }
+
+        std::unique_lock<std::mutex> lock(self->listMutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return paContinue;
+
+        // How far ahead of now this buffer will be heard; the stream's
+        // reported latency where the host API gives no times.
+        double ahead = self->latency_;
+        if (timeInfo && timeInfo->outputBufferDacTime > 0 && timeInfo->currentTime > 0) {
+            ahead = std::max(0.0, timeInfo->outputBufferDacTime - timeInfo->currentTime);
         }
         const double dac = now + ahead;
         const double rate = self->rate_;
