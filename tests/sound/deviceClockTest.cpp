@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -208,11 +209,14 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
     silent.play();
     // Samples once the device's sound has started: (time, device, silent).
     std::vector<double> t, d, s;
+    double previous = 0, longestWait = 0;
     for (int i = 0; i < 60; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const double now =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        longestWait = std::max(longestWait, now - previous);
+        previous = now;
         const int dev = device.getPositionMS();
         const int sil = silent.getPositionMS();
         if (dev == 0) continue;
@@ -220,12 +224,10 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
         d.push_back(dev);
         s.push_back(sil);
     }
-    // Sound in real time needs the processor in time: where the samples
-    // themselves came late, so did the callbacks (a machine this busy
-    // plays sound with gaps, and the position rightly follows the gaps).
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (took > 4.5) GTEST_SKIP() << "BUSY: 3 s of sampling took " << took << " s";
+    // Sound in real time needs the processor in time: where this thread
+    // was kept waiting, so was the callback's (a machine this busy plays
+    // sound with gaps, and the position rightly follows the gaps).
+    if (longestWait > 150) GTEST_SKIP() << "BUSY: a 50 ms wait took " << longestWait << " ms";
     ASSERT_GE(t.size(), 40u) << "the device's sound started late or not at all";
     double mt = 0, md = 0, lag = 0;
     for (size_t i = 0; i < t.size(); ++i) {

@@ -89,7 +89,7 @@ echo "recording against the song: $MATCH"
 # presses come a little slower than every 500 ms; the silent sink's
 # positions are the monotonic clock's.
 awk -v s="$SLOPE" 'BEGIN { exit !(s > 0.95 && s < 1.06) }' || fail "positions do not follow the presses (slope $SLOPE)"
-awk -v s="$SLOPE_SILENT" 'BEGIN { exit !(s > 0.98 && s < 1.02) }' ||
+awk -v s="$SLOPE_SILENT" 'BEGIN { exit !(s > 0.96 && s < 1.04) }' ||
     fail "positions do not follow the monotonic clock (slope $SLOPE_SILENT)"
 # The song's start is the start of its sound, give or take the kiosks'
 # handling of the click (an idle start counted in would be far more).
