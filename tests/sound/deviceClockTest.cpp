@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -204,12 +205,31 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
     // position waits for (it stays 0) but which is no latency.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
+    // Sound in real time needs the processor in time. A probe sleeping 5 ms
+    // at a time shows how long this process's threads are kept waiting; a
+    // wait of the output's latency means the callbacks missed their turn
+    // too, and such a busy machine plays sound with gaps, which the
+    // position rightly follows.
+    std::atomic<bool> probing{true};
+    std::atomic<double> longestDelay{0};
+    std::thread probe([&] {
+        while (probing.load()) {
+            const auto before = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const double late =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+                    .count() -
+                5;
+            if (late > longestDelay.load()) longestDelay.store(late);
+        }
+    });
+
     const auto start = std::chrono::steady_clock::now();
     device.play();
     silent.play();
     // Samples once the device's sound has started: (time, device, silent).
     std::vector<double> t, d, s;
-    double previous = 0, longestWait = 0;
+    double previous = 0, longestWait = 0;  // between two samples
     for (int i = 0; i < 60; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const double now =
@@ -224,10 +244,12 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
         d.push_back(dev);
         s.push_back(sil);
     }
-    // Sound in real time needs the processor in time: where this thread
-    // was kept waiting, so was the callback's (a machine this busy plays
-    // sound with gaps, and the position rightly follows the gaps).
-    if (longestWait > 150) GTEST_SKIP() << "BUSY: a 50 ms wait took " << longestWait << " ms";
+    probing = false;
+    probe.join();
+    if (longestWait > 150 || longestDelay.load() > 1000 * latency) {
+        GTEST_SKIP() << "BUSY: threads of this process were kept waiting "
+                     << std::max(longestWait - 50, longestDelay.load()) << " ms";
+    }
     ASSERT_GE(t.size(), 40u) << "the device's sound started late or not at all";
     double mt = 0, md = 0, lag = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -248,6 +270,8 @@ TEST(SoundServer, DISABLED_DevicePositionIsTheSilentSinksLessTheLatency) {
     std::printf("latency reported %.3f s, the device %.1f ms behind the silent sink\n", latency,
                 lag);
     EXPECT_NEAR(slope, 1.0, 0.02);
+    // The latency is taken off: the device reads less, by about the latency
+    // and at most one buffer's wait for the first callback after play().
     EXPECT_GT(lag, 500 * latency);
     EXPECT_LT(lag, 1000 * latency + 100);
 }

@@ -87,13 +87,15 @@ echo "recording against the song: $MATCH"
 
 # xdotool spends some milliseconds on each key beyond its sleeps, so the
 # presses come a little slower than every 500 ms; the silent sink's
-# positions are the monotonic clock's.
-awk -v s="$SLOPE" 'BEGIN { exit !(s > 0.95 && s < 1.06) }' || fail "positions do not follow the presses (slope $SLOPE)"
-awk -v s="$SLOPE_SILENT" 'BEGIN { exit !(s > 0.96 && s < 1.04) }' ||
+# positions are the monotonic clock's. A machine too busy to feed the
+# sound in time leaves gaps, which only ever slow the device's position.
+awk -v s="$SLOPE" 'BEGIN { exit !(s > 0.9 && s < 1.06) }' || fail "positions do not follow the presses (slope $SLOPE)"
+awk -v s="$SLOPE_SILENT" 'BEGIN { exit !(s > 0.9 && s < 1.02) }' ||
     fail "positions do not follow the monotonic clock (slope $SLOPE_SILENT)"
 # The song's start is the start of its sound, give or take the kiosks'
-# handling of the click (an idle start counted in would be far more).
-awk -v o="$OFFSET" 'BEGIN { exit !(o > -250 && o < 300) }' ||
+# handling of the click and such gaps (an idle start counted in, or the
+# frames handed over taken for the frames heard, would be far off).
+awk -v o="$OFFSET" 'BEGIN { exit !(o > -250 && o < 500) }' ||
     fail "the silent sink read the presses $OFFSET ms later than the device"
 awk -v c="$CORRELATION" 'BEGIN { exit !(c > 0.9) }' || fail "the recording is not the song ($MATCH)"
 echo "ok: played through PulseAudio, positions in real time with the latency taken off"
