@@ -27,7 +27,7 @@ sound_cleanup() {
     stop_pid "$REC_PID"
     # A stopped server must go on to hear its TERM.
     [ -n "$PULSE_PID" ] && kill -CONT "$PULSE_PID" 2>/dev/null
-    stop_pid "$JACK_PID"
+    [ -n "$JACK_PID" ] && stop_jack
     stop_pid "$PULSE_PID"
     cleanup
 }
@@ -101,6 +101,8 @@ start_jack() {
 stop_jack() {
     stop_pid "$JACK_PID"
     JACK_PID=""
+    # A server that had to be killed leaves its folder behind.
+    rm -rf "/dev/shm/jack-$(id -u)/$JACK_DEFAULT_SERVER"
 }
 
 # kiosk_data: the demo data for a kiosk that plays the first demo song
