@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofEvents.h"
 #include "ofGraphics.h"
@@ -331,6 +332,41 @@ TEST(Quit, ProcessEndAfterShutdownCallsNothingTwice) {
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.out, "setup 640x480\nupdate\nexit\ndestroyed\nshut down\n");
+}
+
+// A toolkit module's closing steps (the sound output) run at the very end:
+// after the application's exit handler and its deletion, whether the module
+// registered before the runner started or while the application ran, and
+// not when a test shuts the application down without ending the process.
+void printStepA() { std::printf("step A\n"); }
+void printStepB() { std::printf("step B\n"); }
+
+TEST(Quit, ToolkitEndStepsRunAfterTheApplicationHasGone) {
+    const struct {
+        bool quitByExitApp;
+        const char* expected;
+    } cases[] = {
+        {true, "setup 640x480\nupdate\nexit\ndestroyed\nstep A\nstep B\n"},
+        {false, "setup 640x480\nupdate\nexit\ndestroyed\nshut down\nstep A\nstep B\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quitByExitApp);
+        const auto r = kt::runInChild([&] {
+            std::setvbuf(stdout, nullptr, _IONBF, 0);
+            ofRunner::addProcessEndStep(printStepA);  // before the runner's handler
+            ofHeadless::setup();
+            auto* app = new RecordingApp;
+            app->print = true;
+            ofHeadless::runApp(app);
+            ofRunner::addProcessEndStep(printStepB);
+            if (c.quitByExitApp) exitApp();
+            ofHeadless::shutdown();
+            std::printf("shut down\n");
+        });
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.expected);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ namespace ofRunner {
 // handler (once per process), rand() seeded from the tick count, the clock
 // restarted, setup(), then the first update() and update event.
 void start(ofBaseApp* app);
+// A closing step of a toolkit module (a sound device) for the end of the
+// process: it runs in the end-of-process handler after the application's
+// exit() and its deletion, in the order added. Any thread, also before a
+// runner has started; a handful of steps at most.
+void addProcessEndStep(void (*step)());
 // Ends the application without ending the process: exit() when setup had
 // returned, then delete. Used by the headless backend between tests.
 void finish();

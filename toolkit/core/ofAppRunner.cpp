@@ -9,6 +9,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,7 +23,13 @@ namespace {
 
 ofBaseApp* theApp = nullptr;
 std::atomic<bool> theSetupDone{false};
-bool exitHandlerRegistered = false;
+std::atomic<bool> processEndRegistered{false};
+
+// The toolkit's own closing steps (a sound device), run after the
+// application has saved its files.
+constexpr int maxProcessEndSteps = 8;
+std::atomic<void (*)()> processEndSteps[maxProcessEndSteps];
+std::atomic<int> processEndStepCount{0};
 
 std::atomic<int> windowWidth{640};
 std::atomic<int> windowHeight{480};
@@ -52,16 +59,31 @@ int64_t steadyNowNs() {
         .count();
 }
 
-// The end-of-process handler: the application's exit() only when its setup()
-// had returned (a quit from inside setup leaves nothing to clean up), then
-// the object itself.
-void onProcessExit() {
+// The application's end: its exit() only when its setup() had returned (a
+// quit from inside setup leaves nothing to clean up), then the object itself.
+void endApplication() {
     ofBaseApp* app = theApp;
     if (!app) return;
     if (theSetupDone.load()) app->exit();
     theApp = nullptr;
     theSetupDone = false;
     delete app;
+}
+
+// The one end-of-process handler. The application goes first, so that what
+// it saves never waits for, or dies with, a device being shut down; the
+// toolkit's steps follow in the order they were added.
+void onProcessExit() {
+    endApplication();
+    const int count = std::min(processEndStepCount.load(), maxProcessEndSteps);
+    for (int i = 0; i < count; ++i) {
+        if (void (*step)() = processEndSteps[i].load()) step();
+    }
+}
+
+void registerProcessEnd() {
+    bool expected = false;
+    if (processEndRegistered.compare_exchange_strong(expected, true)) std::atexit(onProcessExit);
 }
 
 }  // namespace
@@ -104,10 +126,7 @@ void start(ofBaseApp* app) {
     // The events must exist before the handler is registered so that they
     // are still there when it runs.
     ofEvents();
-    if (!exitHandlerRegistered) {
-        std::atexit(onProcessExit);
-        exitHandlerRegistered = true;
-    }
+    registerProcessEnd();
     theApp = app;
     theSetupDone = false;
     frameNum = 0;
@@ -122,8 +141,18 @@ void start(ofBaseApp* app) {
     update();
 }
 
+void addProcessEndStep(void (*step)()) {
+    const int slot = processEndStepCount.fetch_add(1);
+    if (slot >= maxProcessEndSteps) {
+        ofLogError() << "ofRunner: too many end-of-process steps; one is dropped";
+        return;
+    }
+    processEndSteps[slot].store(step);
+    registerProcessEnd();
+}
+
 void finish() {
-    onProcessExit();
+    endApplication();
     theApp = nullptr;
     theSetupDone = false;
 }

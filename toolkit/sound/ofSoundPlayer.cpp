@@ -134,18 +134,34 @@ std::shared_ptr<SampleBuffer> convertRate(const SampleBuffer& in, int rate) {
 struct ofSoundPlayer::Impl {
     mutable std::mutex mutex;
     std::shared_ptr<const SampleBuffer> song;
-    std::unique_ptr<Sink> sink;
+    // Mutable because a query may replace a device that lost its clock.
+    mutable std::unique_ptr<Sink> sink;
     float volume = 1.0f;
     bool multiPlay = false;
     // Refreshed by the queries: a play ends when the sink says so, and the
     // position shown never moves back within a play.
     mutable bool playing = false;
     mutable int64_t shownMicros = 0;
+    uint64_t playStartMicros = 0;  // ofGetElapsedTimeMicros at play()
+
+    // A device found not to keep time hands the play to the silent sink's
+    // clock, counted from the play's start, so the song keeps its length
+    // and the taps already taken keep their meaning.
+    soundsink::Progress progressLocked() const {
+        soundsink::Progress p = sink->progress();
+        if (p.noClock) {
+            reportSilentSink(sink->fault(), false);
+            sink = soundsink::makeSilentSinkPlayingSince(song, playStartMicros);
+            sink->setVolume(volume);
+            p = sink->progress();
+        }
+        return p;
+    }
 
     int64_t positionMicrosLocked() const {
         if (!song) return 0;
         if (playing) {
-            const soundsink::Progress p = sink->progress();
+            const soundsink::Progress p = progressLocked();
             const int64_t length = song->lengthMicros();
             if (p.ended) {
                 playing = false;
@@ -222,6 +238,7 @@ void ofSoundPlayer::setMultiPlay(bool multiPlay) {
 void ofSoundPlayer::play() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (!impl_->song) return;
+    impl_->playStartMicros = ofGetElapsedTimeMicros();
     impl_->sink->start(impl_->song);
     impl_->playing = true;
     impl_->shownMicros = 0;

@@ -1,8 +1,11 @@
 // Song playback. Files are decoded whole into memory with libsndfile (WAV,
 // FLAC, Ogg, MP3) and played through PortAudio. When no output device can be
-// opened the player uses a silent sink clocked by ofGetElapsedTimeMicros (the
-// monotonic clock, or the test clock under the headless backend): songs
-// still play, end and give positions. One log line says so.
+// opened, or the device turns out to take frames faster than real time (it
+// has no clock, as ALSA's null device), the player uses a silent sink
+// clocked by ofGetElapsedTimeMicros (the monotonic clock, or the test clock
+// under the headless backend): songs still play, end and give positions.
+// One log line says so. The device is closed at the end of the process,
+// after the application's exit handler.
 //
 // The position is the tap clock: it is the position of the sample being
 // heard (frames handed to the device minus the device's output latency,

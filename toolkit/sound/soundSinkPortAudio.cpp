@@ -16,6 +16,13 @@
 // playing songs and plays silence for one buffer when a player is busy
 // starting or stopping.
 //
+// A device that takes frames faster than real time has no clock to read:
+// the callback measures its pace (PaceCheck), and once it is found too fast
+// the stream stops and every play is timed by the players themselves.
+//
+// The stream is closed by the toolkit's end-of-process handler, after the
+// application has saved its files, and never waited on for long there.
+//
 // Limits: one stream format for the whole process (the first song's rate,
 // or the device's own); a song at another rate is converted by the player
 // before it gets here. A device that disappears mid-song ends the song.
@@ -26,11 +33,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
 
+#include "ofAppInternal.h"
+#include "ofLog.h"
 #include "soundSink.h"
 
 namespace soundsink {
@@ -113,8 +124,23 @@ public:
     bool ensureOpen(int preferredRate, std::string* whyNot) {
         std::lock_guard<std::mutex> lock(openMutex_);
         if (state_ == State::Untried) state_ = open(preferredRate) ? State::Open : State::Failed;
+        if (state_ == State::Open && tooFast()) {
+            if (whyNot) *whyNot = paceFault();
+            return false;
+        }
         if (state_ != State::Open && whyNot) *whyNot = failure_;
         return state_ == State::Open;
+    }
+
+    // The device has been found to take frames faster than real time.
+    bool tooFast() const { return tooFast_.load(std::memory_order_acquire); }
+
+    std::string paceFault() const {
+        char text[160];
+        std::snprintf(text, sizeof text, "it took %.2f s of sound in %.3f s",
+                      fastTaken_.load(std::memory_order_acquire),
+                      fastWindow_.load(std::memory_order_acquire));
+        return "the sound output \"" + deviceName_ + "\" does not keep time (" + text + ")";
     }
 
     int rate() const { return rate_; }
@@ -160,6 +186,7 @@ private:
             Pa_Terminate();
             return false;
         }
+        deviceName_ = info->name;
         PaStreamParameters params{};
         params.device = device;
         params.channelCount = std::min(2, info->maxOutputChannels);
@@ -186,6 +213,7 @@ private:
                 if (si->sampleRate > 0) rate_ = static_cast<int>(std::lround(si->sampleRate));
             }
             active_.reserve(16);
+            pace_ = PaceCheck(rate_, latency_);
             err = Pa_StartStream(stream);
             if (err != paNoError) Pa_CloseStream(stream);
         }
@@ -198,11 +226,24 @@ private:
             std::unique_lock<std::shared_mutex> lock(streamMutex_);
             stream_ = stream;
         }
-        std::atexit(&Output::closeAtExit);
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        char text[200];
+        std::snprintf(text, sizeof text, "\" (%s) at %d Hz, output latency %.3f s",
+                      api ? api->name : "?", rate_, latency_);
+        ofLogNotice() << "ofSoundPlayer: playing on \"" << deviceName_ << text;
+        ofRunner::addProcessEndStep(&Output::closeAtProcessEnd);
         return true;
     }
 
-    static void closeAtExit() {
+    // Stops and closes the stream at the end of the process. Stopping joins
+    // PortAudio's callback thread, which a device or sound server that no
+    // longer answers can hold for ever; the application's files are saved
+    // by now, so the wait is short and a stream that does not stop is left
+    // to the end of the process. PortAudio is not terminated: at this point
+    // that would only release what the system releases anyway, and its JACK
+    // host API aborts the process there when the JACK server it met at
+    // start has gone since.
+    static void closeAtProcessEnd() {
         Output& o = instance();
         {
             std::lock_guard<std::mutex> lock(o.openMutex_);
@@ -215,10 +256,33 @@ private:
             std::unique_lock<std::shared_mutex> lock(o.streamMutex_);
             std::swap(stream, o.stream_);
         }
-        Pa_AbortStream(stream);
-        Pa_CloseStream(stream);
-        Pa_Terminate();
+        if (!stream) return;
+        struct Closing {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto closing = std::make_shared<Closing>();
+        try {
+            std::thread([stream, closing] {
+                Pa_AbortStream(stream);
+                Pa_CloseStream(stream);
+                std::lock_guard<std::mutex> lock(closing->mutex);
+                closing->done = true;
+                closing->cv.notify_all();
+            }).detach();
+        } catch (const std::exception&) {
+            return;  // no thread to spare: the end of the process stops it
+        }
+        std::unique_lock<std::mutex> lock(closing->mutex);
+        if (!closing->cv.wait_for(lock, std::chrono::seconds(closeWaitSeconds),
+                                  [&] { return closing->done; })) {
+            ofLogWarning() << "ofSoundPlayer: the sound output did not stop within "
+                           << closeWaitSeconds << " s; the end of the process stops it";
+        }
     }
+
+    static constexpr int closeWaitSeconds = 3;
 
     void removeLocked(Voice* v) {
         auto it = std::find(active_.begin(), active_.end(), v);
@@ -234,6 +298,16 @@ private:
         const int oc = self->outChannels_;
         std::fill(out, out + frameCount * static_cast<unsigned long>(oc), 0.0f);
 
+        const double now = monotonicSeconds();
+        if (self->pace_.add(now, static_cast<int64_t>(frameCount))) {
+            // The players time their plays themselves from now on; stopping
+            // the stream keeps the device from spinning a core.
+            self->fastTaken_.store(self->pace_.takenSeconds(), std::memory_order_relaxed);
+            self->fastWindow_.store(self->pace_.windowSeconds(), std::memory_order_relaxed);
+            self->tooFast_.store(true, std::memory_order_release);
+            return paComplete;
+        }
+
         std::unique_lock<std::mutex> lock(self->listMutex_, std::try_to_lock);
         if (!lock.owns_lock()) return paContinue;
 
@@ -243,7 +317,7 @@ private:
         if (timeInfo && timeInfo->outputBufferDacTime > 0 && timeInfo->currentTime > 0) {
             ahead = std::max(0.0, timeInfo->outputBufferDacTime - timeInfo->currentTime);
         }
-        const double dac = monotonicSeconds() + ahead;
+        const double dac = now + ahead;
         const double rate = self->rate_;
 
         for (size_t i = 0; i < self->active_.size();) {
@@ -290,6 +364,12 @@ private:
 
     std::mutex listMutex_;
     std::vector<Voice*> active_;
+
+    std::string deviceName_;  // fixed before the stream starts
+    PaceCheck pace_{0, 0};    // the callback's own
+    std::atomic<bool> tooFast_{false};
+    std::atomic<double> fastTaken_{0};
+    std::atomic<double> fastWindow_{0};
 };
 
 class DeviceSink : public Sink {
@@ -320,6 +400,10 @@ public:
     Progress progress() const override {
         Progress p;
         if (!started_) return p;
+        if (output_.tooFast()) {
+            p.noClock = true;
+            return p;
+        }
         const Anchor a = readAnchor(voice_);
         const bool current = a.generation == generation_;
         if (!output_.running()) {
@@ -342,6 +426,9 @@ public:
         return p;
     }
     int sampleRate() const override { return output_.rate(); }
+    std::string fault() const override {
+        return output_.tooFast() ? output_.paceFault() : std::string();
+    }
 
 private:
     Output& output_;
@@ -352,6 +439,30 @@ private:
 };
 
 }  // namespace
+
+bool PaceCheck::add(double now, int64_t frames) {
+    if (tooFast_ || rate_ <= 0) return tooFast_;
+    if (!started_) {
+        started_ = true;
+        windowStart_ = now;
+        windowFrames_ = 0;
+    }
+    windowFrames_ += frames;
+    const double taken = static_cast<double>(windowFrames_) / rate_;
+    const double elapsed = now - windowStart_;
+    const double beyond = taken - buffer_ - 1.5 * elapsed;
+    if (beyond > 0.5 || (elapsed >= 1.0 && beyond > 0)) {
+        tooFast_ = true;
+        taken_ = taken;
+        elapsed_ = elapsed;
+        return true;
+    }
+    if (elapsed >= 1.0) {
+        windowStart_ = now;
+        windowFrames_ = 0;
+    }
+    return false;
+}
 
 void silenceAlsaErrors() { snd_lib_error_set_handler(&quietAlsaHandler); }
 

@@ -1,7 +1,8 @@
 // The silent sink: a song "plays" with no device at all, its position
 // following ofGetElapsedTimeMicros from the moment play() was called. Used
 // where no output device opens (CI, a kiosk without speakers) and wherever
-// the silent sink is forced. Under the headless backend the clock moves
+// the silent sink is forced, and for the rest of a play whose device was
+// found not to keep time. Under the headless backend the clock moves
 // only when the test advances it, so positions are exact and repeatable.
 #include "ofUtils.h"
 #include "soundSink.h"
@@ -12,8 +13,11 @@ namespace {
 class SilentSink : public Sink {
 public:
     void start(std::shared_ptr<const SampleBuffer> song) override {
+        startAt(song, ofGetElapsedTimeMicros());
+    }
+    void startAt(const std::shared_ptr<const SampleBuffer>& song, uint64_t startMicros) {
         lengthMicros_ = song ? song->lengthMicros() : 0;
-        startMicros_ = ofGetElapsedTimeMicros();
+        startMicros_ = startMicros;
         started_ = true;
     }
     void stop() override { started_ = false; }
@@ -39,5 +43,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Sink> makeSilentSink() { return std::make_unique<SilentSink>(); }
+
+std::unique_ptr<Sink> makeSilentSinkPlayingSince(std::shared_ptr<const SampleBuffer> song,
+                                                 uint64_t startMicros) {
+    auto sink = std::make_unique<SilentSink>();
+    sink->startAt(song, startMicros);
+    return sink;
+}
 
 }  // namespace soundsink
