@@ -93,11 +93,20 @@ void testApp::processPendingLogin() {
     if (!loginRequested) return;
     int numericId = -1;
     if (!isClient) {
-        if (isNewUser) {
+        if (isNewUser && !loginAwaitsDisk) {
             std::string newUserId;
-            numericId = registerUser(loginId, loginFullName, loginDate, newUserId);
+            loginNumericId = registerUser(loginId, loginFullName, loginDate, newUserId);
             loginId = newUserId;
-            saveUsers("data/users.xml");
+            loginGeneration = requestUsersSave();
+            loginAwaitsDisk = true;
+        }
+        if (loginAwaitsDisk) {
+            // The participant learns the user ID only once users.xml holds
+            // it: after a crash it must not go to someone else. The frames go
+            // on meanwhile; the instructions screen is already up.
+            if (usersFile.writtenGeneration() < loginGeneration) return;
+            loginAwaitsDisk = false;
+            numericId = loginNumericId;
         } else {
             numericId = findUserIdByName(loginId);
         }
@@ -124,6 +133,6 @@ void testApp::completeLogin(int numericId) {
     }
     tapping.userID = numericId;
     tapping.fileStem = loginId;
-    if (!isClient) saveUsers("data/users.xml");
+    if (!isClient) requestUsersSave();
     beginRun();
 }

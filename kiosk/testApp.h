@@ -22,6 +22,7 @@
 #include "ofxXmlSettings.h"
 #include "records.h"
 #include "threadedObject.h"
+#include "usersWriter.h"
 
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
@@ -79,7 +80,12 @@ public:
 
     // ---- users (users.cpp) --------------------------------------------
     void loadUsers(const std::string& path);
+    // Writes the table to that file now, on the calling thread; the frame
+    // loop asks the writer instead (requestUsersSave).
     void saveUsers(const std::string& path);
+    // Hands the table's changes to usersFile; returns the generation that
+    // will hold them on disk.
+    unsigned long long requestUsersSave();
     int findUserIdByName(const std::string& userId);
     int nextNumberForPrefix(const std::string& prefix);
     std::string prefixFromName(const std::string& name);
@@ -108,6 +114,8 @@ public:
     // ---- network (network.cpp) ----------------------------------------
     void setupNetwork();
     void answerClientKiosks();
+    // Sends the waiting replies whose users.xml generation is on disk.
+    void sendWrittenReplies();
     // True when a reply arrived in this frame; numericId then holds it.
     bool exchangeWithServer(int& numericId);
     // The exit handler's network step: a client closes its connection; the
@@ -189,6 +197,8 @@ public:
     std::vector<std::string> userNames;
     std::vector<std::string> userFullNames;
     std::vector<std::string> userDates;
+    // writes data/users.xml off the frame loop (server kiosk; started by set-up)
+    usersWriter usersFile;
 
     // log-in in progress
     std::string loginId;
@@ -196,6 +206,11 @@ public:
     std::string loginDate;
     bool isNewUser{};
     bool loginRequested{};
+    // a new participant registered on the server kiosk, told the user ID
+    // once users.xml generation loginGeneration is on disk
+    bool loginAwaitsDisk{};
+    int loginNumericId{};
+    unsigned long long loginGeneration{};
 
     // user counters
     int numUsers{};
@@ -212,6 +227,15 @@ public:
     bool requestToSend{};
     int msSinceConnectAttempt{};
     int lastConnectAttemptMs{};
+    // Replies to client kiosks that leave only once users.xml holds what
+    // they tell, in the order their requests came.
+    struct waitingReply {
+        int client;
+        unsigned long long connection;  // ofxTCPServer::getClientSerial at the request
+        unsigned long long generation;  // users.xml generation to wait for
+        std::string text;
+    };
+    std::vector<waitingReply> repliesWaiting;
 
     // exit code
     std::string typedKeys;

@@ -1,0 +1,9 @@
+// The text of an element exactly as ofxXmlSettings::saveFile prints it, for
+// code that prints a long, append-only document itself instead of building
+// it element by element.
+#pragma once
+#include <string>
+
+// Appends text to out with the characters that XML reserves and the control
+// characters written as references, every other byte as it stands.
+void ofxXmlAppendEscaped(std::string& out, const std::string& text);
