@@ -6,5 +6,12 @@
 #include <tinyxml.h>
 
 void ofxXmlAppendEscaped(std::string& out, const std::string& text) {
-    TiXmlBase::EncodeString(text, &out);
+    // TinyXML copies a text node through its C string when the node goes
+    // into the document, so nothing after a zero byte is ever printed.
+    const size_t end = text.find('\0');
+    if (end == std::string::npos) {
+        TiXmlBase::EncodeString(text, &out);
+    } else {
+        TiXmlBase::EncodeString(text.substr(0, end), &out);
+    }
 }
