@@ -234,18 +234,40 @@ TEST(UsersWriter, StopWritesWhatWasAskedForAndNothingElse) {
         EXPECT_FALSE(dir.exists("data/users.xml"));
     }
     {
-        SCOPED_TRACE("asked for just before the stop");
+        SCOPED_TRACE("asked for while a write is under way");
         kt::TempWorkDir dir;
+        std::mutex m;
+        std::condition_variable cv;
+        bool holding = false;
+        bool release = false;
         usersWriter w;
+        w.beforeWrite = [&] {
+            std::unique_lock<std::mutex> lock(m);
+            holding = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        };
         w.retryDelayMs = 60000;  // a retry would outlast the test: the stop must not wait for it
         Table t;
         t.start(w, "data/users.xml");
-        for (int i = 0; i < 200; ++i) {
+        t.add(0, "pa1", "participant", "d");
+        t.request(w);
+        {
+            std::unique_lock<std::mutex> lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return holding; }));
+        }
+        for (int i = 1; i < 200; ++i) {
             t.add(i, "pa" + std::to_string(i + 1), "participant", "d");
             t.request(w);
         }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            release = true;
+        }
+        cv.notify_all();
         w.stop();
         EXPECT_EQ(dir.read("data/users.xml"), reference(t));
+        EXPECT_EQ(w.writeCount(), 2);
     }
     {
         SCOPED_TRACE("a file that cannot be written");
