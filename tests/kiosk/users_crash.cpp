@@ -153,21 +153,29 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
                     " " + std::to_string(i) + "<&>2014-03-07-09-05-02-046<&>")));
             }
         }
-        // A random moment in the bursts' service, or, in the last round, once
-        // every reply has come.
+        // The moment of the kill: a random one in the bursts' service, or
+        // as soon as the first reply is in (the moment a reply sent before
+        // its write would be caught), or, in the last round, once every
+        // reply has come.
         std::vector<std::string> got(kPeers);
         const bool last = round == kRounds - 1;
+        const bool onFirstReply = round % 2 == 1;
         const auto killAt =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(rng() % 150);
         const size_t whole = static_cast<size_t>(bursts);
         rawnet::waitUntil(
             [&] {
                 size_t complete = 0;
+                size_t any = 0;
                 for (int i = 0; i < kPeers; ++i) {
                     got[i] += peers[i].read(SIZE_MAX, 0);
-                    complete += replies(got[i]).size() == whole ? 1 : 0;
+                    const size_t n = replies(got[i]).size();
+                    complete += n == whole ? 1 : 0;
+                    any += n;
+                    if (onFirstReply && !last && any > 0) return true;
                 }
-                return last ? complete == kPeers : std::chrono::steady_clock::now() >= killAt;
+                if (last) return complete == kPeers;
+                return !onFirstReply && std::chrono::steady_clock::now() >= killAt;
             },
             20000);
         ASSERT_TRUE(kiosk.kill9()) << "the kiosk ended by itself";
