@@ -185,9 +185,15 @@ TEST_F(UsersOnDisk, ExitLeavesEveryRegistrationInTheFile) {
     constexpr int kPeers = ofxTCPServer::MAX_CLIENTS;
     std::vector<rawnet::Socket> peers;
     for (int i = 0; i < kPeers; ++i) peers.push_back(connectAs(i));
+    // The registrations' writes fail, and the writer waits long before it
+    // tries again: only the exit handler's own save can bring them to disk.
+    app->usersFile.retryDelayMs = 600000;
+    blockWrites();
     for (int i = 0; i < kPeers; ++i)
         ASSERT_TRUE(peers[i].sendAll(frame("1<&>jo<&>joana " + std::to_string(i) + "<&>d<&>")));
     ASSERT_TRUE(nt::framesUntil(k, [&] { return app->numUsers == kPeers + 1; }));
+    ASSERT_TRUE(rawnet::waitUntil([&] { return app->usersFile.failureCount() > 0; }));
+    unblockWrites();
     const std::string expected =
         usersWriter::print(app->userIDs, app->userNames, app->userFullNames, app->userDates,
                            app->numUsers, app->maxID);
