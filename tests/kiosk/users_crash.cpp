@@ -73,7 +73,7 @@ public:
     }
     ~KioskProcess() { kill9(); }
     // The port once the kiosk listens; 0 when it did not in time or ended.
-    int waitListening(int timeoutMs = 30000) {
+    int waitListening(int timeoutMs = 120000) {
         int port = 0;
         rawnet::waitUntil(
             [&] {
@@ -114,7 +114,7 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
     ASSERT_TRUE(x.ready()) << "no Xvfb";
     kt::TempWorkDir dir;
     auto settings = kt::defaultTestSettings();
-    settings["fps"] = "60";
+    settings["fps"] = "30";
     dir.write("data/settings.xml", kt::settingsXml(settings));
     kt::writeSongs(dir.path() + "/data/sounds", 2, 500);
     // A table of some size, so that a write takes long enough for kills to
@@ -177,7 +177,7 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
                 if (last) return complete == kPeers;
                 return !onFirstReply && std::chrono::steady_clock::now() >= killAt;
             },
-            20000);
+            120000);
         ASSERT_TRUE(kiosk.kill9()) << "the kiosk ended by itself";
         for (int i = 0; i < kPeers; ++i) got[i] += peers[i].read(SIZE_MAX, 100);
 

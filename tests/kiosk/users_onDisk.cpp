@@ -54,13 +54,30 @@ protected:
         k.dir.write("data/users.xml/in-the-way", "");
     }
     void unblockWrites() { k.dir.remove("data/users.xml"); }
-    // Frames for a while of real time, with what came to the peer meanwhile.
-    std::string framesFor(int ms, rawnet::Socket* peer = nullptr) {
+    // Frames until the writer has failed `failures` more times (so the write
+    // that was asked for has been tried and found blocked, and tried again)
+    // and at least `minFrames` have run; what came to the peer meanwhile.
+    std::string framesWhileBlocked(rawnet::Socket* peer = nullptr, int failures = 2,
+                                   int minFrames = 20) {
         std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        const int target = app->usersFile.failureCount() + failures;
+        int frames = 0;
+        EXPECT_TRUE(nt::framesUntil(
+            k,
+            [&] {
+                if (peer) got += peer->read(SIZE_MAX, 0);
+                return ++frames >= minFrames && app->usersFile.failureCount() >= target;
+            },
+            60000))
+            << "the writer never tried";
+        return got;
+    }
+    // Frames for a while, with what came to the peer meanwhile.
+    std::string frames(int n, rawnet::Socket& peer) {
+        std::string got;
+        for (int i = 0; i < n; ++i) {
             k.frame();
-            if (peer) got += peer->read(SIZE_MAX, 0);
+            got += peer.read(SIZE_MAX, 0);
             rawnet::pause(2);
         }
         return got;
@@ -122,8 +139,7 @@ TEST_F(UsersOnDisk, RepliesWaitWhileTheFileCannotBeWritten) {
     // A lookup on the same connection may not overtake the registration's
     // reply: the client kiosk takes the first message as its answer.
     ASSERT_TRUE(registering.sendAll(frame("0<&>am1<&><&><&>")));
-    EXPECT_EQ(framesFor(300, &registering), "") << "a reply left before its user was on disk";
-    EXPECT_GT(app->usersFile.failureCount(), 0);
+    EXPECT_EQ(framesWhileBlocked(&registering), "") << "a reply left before its user was on disk";
 
     // Other connections are served meanwhile.
     ASSERT_TRUE(lookingUp.sendAll(frame("0<&>am1<&><&><&>")));
@@ -152,7 +168,7 @@ TEST_F(UsersOnDisk, ReplyToAConnectionThatLeftIsDropped) {
     rawnet::Socket newcomer = connectAs(0);
     unblockWrites();
     ASSERT_TRUE(nt::framesUntil(k, [&] { return app->repliesWaiting.empty(); }));
-    EXPECT_EQ(framesFor(100, &newcomer), "");
+    EXPECT_EQ(frames(50, newcomer), "");
     ASSERT_TRUE(newcomer.sendAll(frame("0<&>am2<&><&><&>")));
     EXPECT_EQ(nt::pumpForReply(k, newcomer), frame("4<&>"));
 }
@@ -161,10 +177,10 @@ TEST_F(UsersOnDisk, OwnNewParticipantSeesTheUserIdOnlyOnceOnDisk) {
     startServer(kOneUser);
     blockWrites();
     nt::logIn(k, true, "anna maria");
-    const int framesBefore = ofGetFrameNum();
-    framesFor(300);
-    EXPECT_GT(ofGetFrameNum(), framesBefore + 10) << "the frame loop stood still";
+    k.frame();
     EXPECT_EQ(app->numUsers, 2) << "registered in the first frame";
+    // The frames go on while the write is refused, and nothing is told.
+    framesWhileBlocked();
     EXPECT_TRUE(app->loginRequested);
     EXPECT_TRUE(app->guiInstructions->isEnabled());
     EXPECT_EQ(app->tapping.fileStem, "");
