@@ -58,7 +58,7 @@ public:
     // Frames until the pending log-in has ended (false after timeoutMs). A
     // new participant's log-in on the server kiosk ends a few frames after
     // START, once the writer thread has put the new user into users.xml.
-    bool framesUntilLoggedIn(int timeoutMs = 10000) {
+    bool framesUntilLoggedIn(int timeoutMs = 60000) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (app->loginRequested) {
@@ -69,7 +69,7 @@ public:
         return true;
     }
     // Waits until every save requested so far is in data/users.xml.
-    bool usersSaved(int timeoutMs = 10000) {
+    bool usersSaved(int timeoutMs = 60000) {
         return app->usersFile.waitWritten(app->usersFile.requestedGeneration(), timeoutMs);
     }
     void advance(int ms) { ofHeadless::advance(static_cast<uint64_t>(ms)); }

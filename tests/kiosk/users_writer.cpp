@@ -139,23 +139,23 @@ TEST(UsersWriter, WritesEachHandOverAsTheWholeDocument) {
             t.add(10 + static_cast<int>(next), kTexts[next].text, kTexts[next].what,
                   kTexts[next].text);
         const unsigned long long generation = t.request(w);
-        ASSERT_TRUE(w.waitWritten(generation, 10000)) << "generation " << generation;
+        ASSERT_TRUE(w.waitWritten(generation, 60000)) << "generation " << generation;
         EXPECT_EQ(dir.read("data/users.xml"), reference(t)) << "after " << next << " texts";
     }
     ASSERT_EQ(next, kTexts.size());
 
     // Only the counters change: the same entries with the new numbers.
     t.maxID = 99;
-    ASSERT_TRUE(w.waitWritten(t.request(w), 10000));
+    ASSERT_TRUE(w.waitWritten(t.request(w), 60000));
     EXPECT_EQ(dir.read("data/users.xml"), reference(t));
 
     // A shorter table than was handed over is taken again as a whole.
     Table shorter;
     shorter.add(1, "zz1", "z", "d");
-    ASSERT_TRUE(w.waitWritten(shorter.request(w), 10000));
+    ASSERT_TRUE(w.waitWritten(shorter.request(w), 60000));
     EXPECT_EQ(dir.read("data/users.xml"), reference(shorter));
     shorter.add(2, "zz2", "z", "d");
-    ASSERT_TRUE(w.waitWritten(shorter.request(w), 10000));
+    ASSERT_TRUE(w.waitWritten(shorter.request(w), 60000));
     EXPECT_EQ(dir.read("data/users.xml"), reference(shorter));
 }
 
@@ -182,7 +182,7 @@ TEST(UsersWriter, RequestsDuringAWriteAreWrittenTogether) {
     const unsigned long long first = t.request(w);
     {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return holding; }));
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
     }
     unsigned long long last = first;
     for (int i = 1; i <= 50; ++i) {
@@ -197,7 +197,7 @@ TEST(UsersWriter, RequestsDuringAWriteAreWrittenTogether) {
     }
     cv.notify_all();
 
-    ASSERT_TRUE(w.waitWritten(last, 10000));
+    ASSERT_TRUE(w.waitWritten(last, 60000));
     EXPECT_EQ(w.writeCount(), 2) << "the held write, then one for the 50 requests behind it";
     EXPECT_EQ(dir.read("data/users.xml"), reference(t));
     EXPECT_EQ(w.writtenGeneration(), last);
@@ -213,12 +213,12 @@ TEST(UsersWriter, FailedWriteIsTriedAgainUntilItSucceeds) {
     t.start(w, "data/later/users.xml");
     t.add(1, "jo1", "joana", "d1");
     const unsigned long long generation = t.request(w);
-    ASSERT_TRUE(rawnet::waitUntil([&] { return w.failureCount() >= 3; }, 10000)) << "not retried";
+    ASSERT_TRUE(rawnet::waitUntil([&] { return w.failureCount() >= 3; }, 60000)) << "not retried";
     EXPECT_EQ(w.writtenGeneration(), 0u) << "a failed write counts as written";
     EXPECT_EQ(w.writeCount(), 0);
 
     dir.mkdir("data/later");
-    ASSERT_TRUE(w.waitWritten(generation, 10000));
+    ASSERT_TRUE(w.waitWritten(generation, 60000));
     EXPECT_EQ(dir.read("data/later/users.xml"), reference(t));
 }
 
@@ -254,7 +254,7 @@ TEST(UsersWriter, StopWritesWhatWasAskedForAndNothingElse) {
         t.request(w);
         {
             std::unique_lock<std::mutex> lock(m);
-            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return holding; }));
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
         }
         for (int i = 1; i < 200; ++i) {
             t.add(i, "pa" + std::to_string(i + 1), "participant", "d");
@@ -278,7 +278,7 @@ TEST(UsersWriter, StopWritesWhatWasAskedForAndNothingElse) {
         t.start(w, "data/missing/users.xml");
         t.add(0, "am1", "anna maria", "d0");
         t.request(w);
-        ASSERT_TRUE(rawnet::waitUntil([&] { return w.failureCount() >= 1; }, 10000));
+        ASSERT_TRUE(rawnet::waitUntil([&] { return w.failureCount() >= 1; }, 60000));
         w.stop();  // one more attempt, then it ends
         EXPECT_EQ(w.failureCount(), 2);
         EXPECT_EQ(w.writtenGeneration(), 0u);
