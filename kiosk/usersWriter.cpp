@@ -69,32 +69,36 @@ void usersWriter::start(const std::string& path, const std::vector<int>& ids,
                         const std::vector<std::string>& dates, int numUsers, int maxID) {
     stop();
     path_ = ofToDataPath(path, true);
+    handedOver_ = 0;
+    bool again = false;
+    std::vector<entry> table = takeNew(ids, names, fullNames, dates, numUsers, again);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        fresh_.clear();
-        startOver_ = true;
-        handedOver_ = 0;
+        handOver(std::move(table), true);
         numUsers_ = numUsers;
         maxID_ = maxID;
         // Generations go on counting across a restart; nothing is owed now.
         written_ = requested_;
         stopping_ = false;
     }
-    appendFrom(ids, names, fullNames, dates, numUsers);
     thread_ = std::thread([this] { run(); });
 }
 
-void usersWriter::appendFrom(const std::vector<int>& ids, const std::vector<std::string>& names,
-                             const std::vector<std::string>& fullNames,
-                             const std::vector<std::string>& dates, int numUsers) {
+std::vector<usersWriter::entry> usersWriter::takeNew(const std::vector<int>& ids,
+                                                     const std::vector<std::string>& names,
+                                                     const std::vector<std::string>& fullNames,
+                                                     const std::vector<std::string>& dates,
+                                                     int numUsers, bool& again) {
     const size_t n = usableEntries(numUsers, ids, names, fullNames, dates);
-    // Built before taking the lock, so the thread is never held up by it.
     std::vector<entry> added;
-    const bool again = n < handedOver_;
+    again = n < handedOver_;
     for (size_t i = again ? 0 : handedOver_; i < n; ++i)
         added.push_back(entry{ids[i], names[i], fullNames[i], dates[i]});
     handedOver_ = n;
-    std::lock_guard<std::mutex> lock(mutex_);
+    return added;
+}
+
+void usersWriter::handOver(std::vector<entry> added, bool again) {
     if (again) {
         fresh_.clear();
         startOver_ = true;
@@ -111,10 +115,15 @@ unsigned long long usersWriter::requestSave(const std::vector<int>& ids,
                                             const std::vector<std::string>& fullNames,
                                             const std::vector<std::string>& dates, int numUsers,
                                             int maxID) {
-    appendFrom(ids, names, fullNames, dates, numUsers);
+    // Copied before taking the lock, so the thread is never held up by it.
+    bool again = false;
+    std::vector<entry> added = takeNew(ids, names, fullNames, dates, numUsers, again);
     unsigned long long generation;
     {
+        // Entries and counters in one step: a write never pairs new entries
+        // with old counters.
         std::lock_guard<std::mutex> lock(mutex_);
+        handOver(std::move(added), again);
         numUsers_ = numUsers;
         maxID_ = maxID;
         generation = ++requested_;

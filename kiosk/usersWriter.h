@@ -35,7 +35,6 @@ public:
     void start(const std::string& path, const std::vector<int>& ids,
                const std::vector<std::string>& names, const std::vector<std::string>& fullNames,
                const std::vector<std::string>& dates, int numUsers, int maxID);
-    bool isStarted() const { return thread_.joinable(); }
 
     // Main thread. Hands over the entries appended since the last hand-over
     // and the counters, and returns the generation that will hold them.
@@ -79,9 +78,13 @@ private:
     };
     static void printUser(std::string& out, const entry& e);
     static void printFile(std::string& out, int numUsers, int maxID, const std::string& users);
-    void appendFrom(const std::vector<int>& ids, const std::vector<std::string>& names,
-                    const std::vector<std::string>& fullNames,
-                    const std::vector<std::string>& dates, int numUsers);
+    // Main thread: copies of the entries appended since the last hand-over
+    // (of the whole table when it got shorter: again is then true).
+    std::vector<entry> takeNew(const std::vector<int>& ids, const std::vector<std::string>& names,
+                               const std::vector<std::string>& fullNames,
+                               const std::vector<std::string>& dates, int numUsers, bool& again);
+    // Under mutex_: puts them where the thread takes them.
+    void handOver(std::vector<entry> added, bool again);
     void run();
 
     std::string path_;
