@@ -3,14 +3,17 @@
 //
 //   build-*/bench/bench_login_scale [--benchmark_filter=...]
 //
-// LogIn/returning/N and LogIn/new/N: one whole log-in step on a headless
-// server kiosk whose data/users.xml holds N users: the lookup or the
-// registration, data/users.xml rewritten (twice for a new participant, as
-// the kiosk does), and the beginning of the run. SaveUsers/N and LoadUsers/N
-// take the file apart from the rest. FindUserIdByName/N and
+// LogIn/returning/N and LogIn/new/N: the log-in step on a headless server
+// kiosk whose data/users.xml holds N users, as the frame loop runs it: the
+// lookup or the registration, the save handed to the writer thread, and the
+// beginning of the run. A new participant's log-in ends in a later frame,
+// once the writer has the user on disk; both frames' steps are timed, the
+// wait between them is not. SaveUsers/N (a whole save on the calling thread)
+// and LoadUsers/N take the file apart from the rest. FindUserIdByName/N and
 // NextNumberForPrefix/N: the lookup of a returning participant's user ID and
 // the search for a new user ID's running number. HighscoreText/rows:
-// buildHighscoreText with that many rows (fonts loaded, texts joined and wrapped).
+// buildHighscoreText with that many rows (fonts loaded, texts joined and
+// wrapped, the table laid out).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -89,6 +92,12 @@ void LogIn(benchmark::State& state, bool newUser) {
         k.app->loginRequested = true;
         k.app->processPendingLogin();
         state.PauseTiming();
+        if (k.app->loginRequested) {
+            k.app->usersFile.waitWritten(k.app->loginGeneration, 60000);
+            state.ResumeTiming();
+            k.app->processPendingLogin();
+            state.PauseTiming();
+        }
         if (k.app->tapping.userID < 0) state.SkipWithError("the log-in failed");
         k.reset();
         state.ResumeTiming();

@@ -25,6 +25,8 @@ void testApp::setup() {
     if (!isClient) {
         if (verbose) std::cout << " TALVORA SERVER " << std::endl;
         loadUsers("data/users.xml");
+        usersFile.start("data/users.xml", userIDs, userNames, userFullNames, userDates, numUsers,
+                        maxID);
     } else {
         if (verbose) std::cout << " TALVORA CLIENT " << std::endl;
     }

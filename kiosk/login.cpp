@@ -104,12 +104,26 @@ void testApp::processPendingLogin() {
     if (!loginRequested) return;
     int numericId = -1;
     if (!isClient) {
-        if (isNewUser) {
+        if (isNewUser && !loginAwaitsDisk) {
             std::string newUserId;
-            numericId = registerUser(loginId, loginFullName, loginDate, newUserId);
-            // A refused registration (the table is full) ends as a failed log-in.
-            if (numericId != -1) loginId = newUserId;
-            saveUsers("data/users.xml");
+            loginNumericId = registerUser(loginId, loginFullName, loginDate, newUserId);
+            if (loginNumericId == -1) {
+                // A refused registration (the table is full) ends as a failed
+                // log-in; nothing new needs to reach the disk.
+                completeLogin(-1);
+                return;
+            }
+            loginId = newUserId;
+            loginGeneration = requestUsersSave();
+            loginAwaitsDisk = true;
+        }
+        if (loginAwaitsDisk) {
+            // The participant learns the user ID only once users.xml holds
+            // it: after a crash it must not go to someone else. The frames go
+            // on meanwhile; the instructions screen is already up.
+            if (usersFile.writtenGeneration() < loginGeneration) return;
+            loginAwaitsDisk = false;
+            numericId = loginNumericId;
         } else {
             numericId = findUserIdByName(loginId);
         }
@@ -136,6 +150,6 @@ void testApp::completeLogin(int numericId) {
     }
     tapping.userID = numericId;
     tapping.fileStem = loginId;
-    if (!isClient) saveUsers("data/users.xml");
+    if (!isClient) requestUsersSave();
     beginRun();
 }

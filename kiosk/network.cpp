@@ -10,9 +10,13 @@
 // pending), and whatever the server sent before the request left answers
 // nothing: it is dropped rather than taken for the reply.
 //
+// A registration's reply leaves the server only once data/users.xml holds
+// the new user.
+//
 // Request: new-user flag, ID (a prefix for a new user), full name, time
 // stamp; reply: numeric id, and for a new user the assigned user ID. Every
 // field is followed by "<&>"; the network layer adds the end mark.
+#include <algorithm>
 #include <iostream>
 
 #include "testApp.h"
@@ -20,7 +24,6 @@
 namespace {
 
 const std::string kFieldEnd = "<&>";
-const std::string kUsersFile = "data/users.xml";
 const int kReconnectAfterMs = 5000;
 // Messages dropped before a request in one frame at most; a server that sends
 // more keeps the request waiting for a later frame instead of holding this one.
@@ -76,21 +79,47 @@ void testApp::answerClientKiosks() {
             std::cout << " message: " << message << std::endl;
         }
 
+        waitingReply reply{i, tcpServer.getClientSerial(i), 0, std::string()};
         if (ofToInt(fields[0]) == 1) {
             std::string newUserId;
             const int numericId = registerUser(fields[1], fields[2], fields[3], newUserId);
-            // Written before the reply leaves: once a client kiosk has told
-            // its participant the user ID, a crash of this kiosk must not
-            // give the same ID to someone else.
-            saveUsers(kUsersFile);
+            // The reply waits for the write that holds the new user: once a
+            // client kiosk has told its participant the user ID, a crash of
+            // this kiosk must not give the same ID to someone else.
+            if (numericId != -1) reply.generation = requestUsersSave();
             scratch() << numericId << kFieldEnd << newUserId << kFieldEnd;
         } else {
             scratch() << findUserIdByName(fields[1]) << kFieldEnd;
         }
-        const std::string reply = scratchStream.str();
-        tcpServer.send(i, reply);
-        if (verbose) std::cout << " sent back to client " << reply << std::endl;
+        reply.text = scratchStream.str();
+        repliesWaiting.push_back(std::move(reply));
     }
+    sendWrittenReplies();
+}
+
+void testApp::sendWrittenReplies() {
+    const unsigned long long onDisk = usersFile.writtenGeneration();
+    // A client kiosk takes the first message as the answer to its request,
+    // so a reply never overtakes an earlier one to the same connection.
+    std::vector<int> held;
+    size_t kept = 0;
+    for (size_t r = 0; r < repliesWaiting.size(); ++r) {
+        waitingReply& reply = repliesWaiting[r];
+        // Gone, or the client number now belongs to another connection.
+        if (reply.connection == 0 || tcpServer.getClientSerial(reply.client) != reply.connection)
+            continue;
+        if (reply.generation > onDisk ||
+            std::find(held.begin(), held.end(), reply.client) != held.end()) {
+            held.push_back(reply.client);
+            if (kept != r) repliesWaiting[kept] = std::move(reply);
+            ++kept;
+            continue;
+        }
+        tcpServer.send(reply.client, reply.text);
+        if (verbose) std::cout << " sent back to client " << reply.text << std::endl;
+    }
+    repliesWaiting.erase(repliesWaiting.begin() + static_cast<std::ptrdiff_t>(kept),
+                         repliesWaiting.end());
 }
 
 bool testApp::exchangeWithServer(int& numericId) {
@@ -164,5 +193,8 @@ void testApp::closeNetwork() {
         tcpClient.close();
         return;
     }
-    if (tcpServer.close()) saveUsers(kUsersFile);
+    if (!tcpServer.close()) return;
+    // The last save waits for the writer: the process ends after this.
+    requestUsersSave();
+    usersFile.stop();
 }

@@ -24,6 +24,7 @@
 #include "ofxXmlSettings.h"
 #include "records.h"
 #include "threadedObject.h"
+#include "usersWriter.h"
 
 // The high-score table as drawn: the four column texts with each of their
 // " <> "-separated items on a line of its own, so that line k of every column
@@ -93,7 +94,12 @@ public:
 
     // ---- users (users.cpp) --------------------------------------------
     void loadUsers(const std::string& path);
+    // Writes the table to that file now, on the calling thread; the frame
+    // loop asks the writer instead (requestUsersSave).
     void saveUsers(const std::string& path);
+    // Hands the table's changes to usersFile; returns the generation that
+    // will hold them on disk.
+    unsigned long long requestUsersSave();
     int findUserIdByName(const std::string& userId);
     // -1 when the prefix has used up every running number an int can hold.
     int nextNumberForPrefix(const std::string& prefix);
@@ -127,6 +133,8 @@ public:
     // ---- network (network.cpp) ----------------------------------------
     void setupNetwork();
     void answerClientKiosks();
+    // Sends the waiting replies whose users.xml generation is on disk.
+    void sendWrittenReplies();
     // True when a reply arrived in this frame; numericId then holds it.
     bool exchangeWithServer(int& numericId);
     // Before a request leaves: takes what the server sent while no request
@@ -220,12 +228,20 @@ public:
     std::map<size_t, std::unordered_map<std::string, int>> bestNumberIndex;
     int indexedUsers{};
 
+    // writes data/users.xml off the frame loop (server kiosk; started by set-up)
+    usersWriter usersFile;
+
     // log-in in progress
     std::string loginId;
     std::string loginFullName;
     std::string loginDate;
     bool isNewUser{};
     bool loginRequested{};
+    // a new participant registered on the server kiosk, told the user ID
+    // once users.xml generation loginGeneration is on disk
+    bool loginAwaitsDisk{};
+    int loginNumericId{};
+    unsigned long long loginGeneration{};
 
     // user counters
     int numUsers{};
@@ -242,6 +258,15 @@ public:
     bool requestToSend{};
     int msSinceConnectAttempt{};
     int lastConnectAttemptMs{};
+    // Replies to client kiosks that leave only once users.xml holds what
+    // they tell, in the order their requests came.
+    struct waitingReply {
+        int client;
+        unsigned long long connection;  // ofxTCPServer::getClientSerial at the request
+        unsigned long long generation;  // users.xml generation to wait for
+        std::string text;
+    };
+    std::vector<waitingReply> repliesWaiting;
 
     // exit code
     std::string typedKeys;

@@ -1,6 +1,6 @@
 // The user table of the log-in server: loading and saving data/users.xml,
 // looking up user IDs, and making new user IDs from participants' names.
-// Only the main thread touches the table.
+// Only the main thread touches the table; usersFile writes its own copy.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -119,22 +119,14 @@ void testApp::loadUsers(const std::string& path) {
 }
 
 void testApp::saveUsers(const std::string& path) {
-    ofxXmlSettings xml;
-    xml.addTag("users");
-    xml.pushTag("users");
-    xml.setValue("records", numUsers);
-    xml.setValue("maxID", maxID);
-    for (int i = 0; i < numUsers; ++i) {
-        const int which = xml.addTag("user");
-        xml.pushTag("user", which);
-        xml.setValue("ID", userIDs[i]);
-        xml.setValue("name", userNames[i]);
-        xml.setValue("fullname", userFullNames[i]);
-        xml.setValue("date", userDates[i]);
-        xml.popTag();
-    }
-    xml.popTag();
-    xml.saveFile(path);  // a failed save leaves the old file; the next one retries
+    // The writer's printing, so a one-off save and the writer's saves give
+    // the same bytes. A failed save leaves the old file; the next one retries.
+    ofWriteFileAtomically(ofToDataPath(path), usersWriter::print(userIDs, userNames, userFullNames,
+                                                                 userDates, numUsers, maxID));
+}
+
+unsigned long long testApp::requestUsersSave() {
+    return usersFile.requestSave(userIDs, userNames, userFullNames, userDates, numUsers, maxID);
 }
 
 int testApp::findUserIdByName(const std::string& userId) {

@@ -4,8 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "ofHeadless.h"
 #include "ofSoundPlayer.h"
@@ -53,6 +55,23 @@ public:
         return app;
     }
     void frame(int n = 1) { ofHeadless::frames(n); }
+    // Frames until the pending log-in has ended (false after timeoutMs). A
+    // new participant's log-in on the server kiosk ends a few frames after
+    // START, once the writer thread has put the new user into users.xml.
+    bool framesUntilLoggedIn(int timeoutMs = 60000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (app->loginRequested) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Waits until every save requested so far is in data/users.xml.
+    bool usersSaved(int timeoutMs = 60000) {
+        return app->usersFile.waitWritten(app->usersFile.requestedGeneration(), timeoutMs);
+    }
     void advance(int ms) { ofHeadless::advance(static_cast<uint64_t>(ms)); }
 
     ofxUIWidget* widget(ofxUICanvas* canvas, const std::string& name) {

@@ -1,6 +1,7 @@
 // Log-in processing on the server kiosk: registration and lookup from its
 // own user table in the frame after START, the message for an unknown user
-// ID, and data/users.xml written at every completed log-in.
+// ID, and data/users.xml written at every completed log-in. A new
+// participant is told the user ID once the file holds it.
 #include "kioskHarness.h"
 
 namespace {
@@ -33,6 +34,9 @@ TEST_F(LoginServer, NewParticipantIsRegisteredInTheNextFrame) {
     enter(false, "Anna Maria");
     EXPECT_EQ(app->loginId, "am") << "the prefix until the frame resolves it";
     h.frame();
+    EXPECT_EQ(app->numUsers, 3);
+    EXPECT_EQ(app->loginId, "am8");
+    ASSERT_TRUE(h.framesUntilLoggedIn());
 
     EXPECT_FALSE(app->loginRequested);
     EXPECT_EQ(app->loginId, "am8");
@@ -55,6 +59,7 @@ TEST_F(LoginServer, FirstParticipantOfAnEmptyServer) {
     EXPECT_EQ(app->maxID, -1);
     enter(false, "joana");
     h.frame();
+    ASSERT_TRUE(h.framesUntilLoggedIn());
     EXPECT_EQ(app->tapping.userID, 0);
     EXPECT_EQ(app->tapping.fileStem, "jo1");
     const std::string file = h.dir.read("data/users.xml");
@@ -92,6 +97,7 @@ TEST_F(LoginServer, ReturningParticipantIsFoundAndTheTableSaved) {
     EXPECT_TRUE(app->guiTapping->isEnabled()) << "no tapping file yet: the first song";
     EXPECT_FALSE(app->guiLogin->isEnabled());
     // Every completed log-in rewrites the whole table in the kiosk's format.
+    ASSERT_TRUE(h.usersSaved());
     EXPECT_NE(h.dir.read("data/users.xml").find("    <records>3</records>\n"), std::string::npos);
 }
 

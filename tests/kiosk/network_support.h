@@ -24,10 +24,12 @@ namespace nt {
 using rawnet::frame;
 
 // Frames of the kiosk until one whole framed message has come to the peer;
-// the bytes as they came, or what came by then.
-inline std::string pumpForReply(kt::KioskHarness& k, rawnet::Socket& peer, int maxFrames = 2000) {
+// the bytes as they came, or what came by then. A registration's reply waits
+// for a disk write, which a busy disk can hold up for seconds.
+inline std::string pumpForReply(kt::KioskHarness& k, rawnet::Socket& peer, int timeoutMs = 60000) {
     std::string got;
-    for (int i = 0; i < maxFrames; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
         k.frame();
         got += peer.read(SIZE_MAX, 0);
         if (got.find(std::string("[/TCP]") + '\0') != std::string::npos) break;
@@ -39,7 +41,7 @@ inline std::string pumpForReply(kt::KioskHarness& k, rawnet::Socket& peer, int m
 // Frames until the condition holds (real time passes between frames, for
 // the other end of a socket).
 template <class Cond>
-bool framesUntil(kt::KioskHarness& k, Cond cond, int timeoutMs = 10000) {
+bool framesUntil(kt::KioskHarness& k, Cond cond, int timeoutMs = 60000) {
     return rawnet::waitUntil(
         [&] {
             k.frame();

@@ -15,6 +15,7 @@ void logIn(kt::KioskHarness& h, bool newUser, const std::string& text) {
     h.type(text);
     h.click(h.app->guiLogin, "START");
     h.frame();
+    EXPECT_TRUE(h.framesUntilLoggedIn()) << "the log-in never completed";
 }
 
 TEST(RunThroughTheScreens, RegisterTapQuitAndResume) {

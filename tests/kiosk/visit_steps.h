@@ -68,6 +68,7 @@ struct Visit {
         h.type(name);
         h.click(app->guiLogin, "START");
         h.frame();
+        EXPECT_TRUE(h.framesUntilLoggedIn()) << "the registration never completed";
     }
     void logInReturning(const std::string& userId) {
         h.click(app->guiLogin, "EXISTING");

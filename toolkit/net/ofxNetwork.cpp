@@ -297,6 +297,8 @@ struct ofxTCPServer::Impl {
 
     mutable std::mutex tableMutex;  // guards clients and lastID
     std::array<std::shared_ptr<Connection>, MAX_CLIENTS> clients;
+    std::array<unsigned long long, MAX_CLIENTS> serials{};  // of the connection in each slot
+    unsigned long long accepted = 0;
     int lastID = 0;
 
     std::shared_ptr<Connection> client(int id) const {
@@ -335,6 +337,7 @@ void ofxTCPServer::Impl::adopt(int fd, const std::string& ip) {
     }
     setNoDelay(fd);
     clients[static_cast<size_t>(place)] = std::make_shared<Connection>(fd, ip);
+    serials[static_cast<size_t>(place)] = ++accepted;
     if (place + 1 > lastID) lastID = place + 1;
 }
 
@@ -475,6 +478,13 @@ bool ofxTCPServer::send(int clientID, const std::string& message) {
 std::string ofxTCPServer::getClientIP(int clientID) const {
     auto c = impl_->client(clientID);
     return c ? c->ip() : std::string();
+}
+
+unsigned long long ofxTCPServer::getClientSerial(int clientID) const {
+    if (clientID < 0 || clientID >= MAX_CLIENTS) return 0;
+    std::lock_guard<std::mutex> lock(impl_->tableMutex);
+    const auto& slot = impl_->clients[static_cast<size_t>(clientID)];
+    return slot && slot->isOpen() ? impl_->serials[static_cast<size_t>(clientID)] : 0;
 }
 
 bool ofxTCPServer::disconnectClient(int clientID) {

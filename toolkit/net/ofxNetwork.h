@@ -67,6 +67,10 @@ public:
     std::string receive(int clientID);
     bool send(int clientID, const std::string& message);
     std::string getClientIP(int clientID) const;
+    // A number given to each accepted connection, never given again while
+    // the server object lives; 0 when that client number has no open
+    // connection. Tells whether a client number still means the same peer.
+    unsigned long long getClientSerial(int clientID) const;
     bool disconnectClient(int clientID);
 
 private:
