@@ -40,6 +40,9 @@ TEST(AnalysisWorker, CommandEndingAfterTheObjectWentLeavesItAlone) {
     kt::TempWorkDir dir;
     const std::string started = dir.path() + "/started";
     const std::string ended = dir.path() + "/ended";
+    // A first thread makes any helper thread of the runtime (ThreadSanitizer
+    // starts one with the first thread) exist before the count is taken.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
 
     const struct {
