@@ -1,6 +1,8 @@
 // data/users.xml as the server kiosk reads it at start-up, followed by what
 // the table must then answer: every user ID it read can be looked up, and a
 // registration on top of it gives a user ID that is new to the table.
+#include <climits>
+#include <cstdlib>
 #include <set>
 
 #include "fuzzSupport.h"
@@ -20,8 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < app->numUsers; ++i)
         FUZZ_CHECK(app->findUserIdByName(app->userNames[i]) != -1);
 
-    // Only while the numbers stay in range: a file may hold any maxID.
-    if (app->maxID < 2147483647) {
+    // Only while the numbers stay in range: a file may hold any maxID, and a
+    // user ID "zq2147483647" leaves no next number for the prefix.
+    bool inRange = app->maxID < INT_MAX;
+    for (const std::string& name : app->userNames)
+        if (name.compare(0, 2, "zq") == 0 && std::strtoll(name.c_str() + 2, nullptr, 10) >= INT_MAX)
+            inRange = false;
+    if (inRange) {
         std::set<std::string> before(app->userNames.begin(), app->userNames.end());
         std::string newUserId;
         const int id = app->registerUser("zq", "fuzz", "2014-01-01-00-00-00-000", newUserId);
