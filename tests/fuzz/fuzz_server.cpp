@@ -39,14 +39,30 @@ std::vector<std::string> referenceMessages(const std::string& bytes) {
     return messages;
 }
 
+// Connects to the server; a connection refused for want of a local port
+// (a long run opens millions) is tried again.
 int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
-    return fd;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FUZZ_CHECK(fd >= 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        ::close(fd);
+        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Closes with a reset instead of the usual end, so the closed connection
+// leaves no TIME_WAIT entry holding a local port.
+void closeAtOnce(int fd) {
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
 }
 
 void sendAll(int fd, const std::string& bytes) {
@@ -118,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::this_thread::yield();
         }
     }
+    closeAtOnce(peer);
     server->disconnectClient(client);
-    ::close(peer);
 
     FUZZ_CHECK(received == referenceMessages(bytes));
     FUZZ_CHECK(static_cast<size_t>(app->numUsers) == app->userIDs.size());

@@ -19,8 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(app->userNames.size() == app->userIDs.size());
     FUZZ_CHECK(app->userFullNames.size() == app->userIDs.size());
     FUZZ_CHECK(app->userDates.size() == app->userIDs.size());
-    for (int i = 0; i < app->numUsers; ++i)
-        FUZZ_CHECK(app->findUserIdByName(app->userNames[i]) != -1);
+    // A user ID that the file holds twice finds the later entry.
+    for (int i = 0; i < app->numUsers; ++i) {
+        int last = i;
+        for (int j = i + 1; j < app->numUsers; ++j)
+            if (app->userNames[j] == app->userNames[i]) last = j;
+        if (i == last) FUZZ_CHECK(app->findUserIdByName(app->userNames[i]) == app->userIDs[i]);
+    }
 
     // Only while the numbers stay in range: a file may hold any maxID, and a
     // user ID "zq2147483647" leaves no next number for the prefix.
