@@ -107,8 +107,11 @@ pid_t startXvfb(int display, const std::string& screen) {
     if (::pipe(fds) != 0) return -1;
     const std::string name = ":" + std::to_string(display);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", name.c_str(),   "-displayfd", fd.c_str(), "-screen",
-                          "0",    screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    // -noreset: without it the server resets whenever its last client
+    // leaves, and a program connecting during that reset fails to open the
+    // display.
+    const char* argv[] = {"Xvfb",         name.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",        "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -32,7 +32,10 @@ start_xvfb() {
     for attempt in 1 2 3 4 5 6 7 8; do
         n=$(( 1000 + (RANDOM * 32768 + RANDOM) % 59000 ))
         : >"$WORK/display.txt"
-        Xvfb ":$n" -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$WORK/display.txt" >"$WORK/xvfb.txt" 2>&1 &
+        # -noreset: without it the server resets when its last client (the
+        # readiness probe below) leaves, and a kiosk connecting during that
+        # reset fails to open the display.
+        Xvfb ":$n" -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$WORK/display.txt" >"$WORK/xvfb.txt" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 1 600); do
             d="$(cat "$WORK/display.txt" 2>/dev/null || true)"
