@@ -5,9 +5,11 @@
 // a lookup). Checked: the server hands on exactly the messages a reference
 // reading of the same bytes finds, and a registration can be looked up.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -40,7 +42,10 @@ std::vector<std::string> referenceMessages(const std::string& bytes) {
 }
 
 // Connects to the server; a connection refused for want of a local port
-// (a long run opens millions) is tried again.
+// (a long run opens millions) is tried again. A connect interrupted by a
+// signal (libFuzzer's timer) goes on in the background and is waited for,
+// not dropped: dropped, the server would still accept it, and take the dead
+// connection for this input's.
 int connectTo(int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -51,6 +56,15 @@ int connectTo(int port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         FUZZ_CHECK(fd >= 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        if (errno == EINTR || errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            while (::poll(&p, 1, 20000) < 0 && errno == EINTR) {
+            }
+            int error = -1;
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0) return fd;
+        }
         ::close(fd);
         FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -69,7 +83,8 @@ void sendAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) std::abort();
+        if (n < 0 && errno == EINTR) continue;
+        FUZZ_CHECK(n > 0);
         done += static_cast<size_t>(n);
     }
 }
