@@ -18,8 +18,15 @@ void threadedObject::threadedFunction() {
         if (runCount != 0) continue;
         if (!lock()) continue;
         runCount = 1;
-        const int status = std::system(command.c_str());
-        (void)status;  // a failing command just leaves no result file
+        // The command may outlast the kiosk: while it runs the worker holds
+        // only its own copy of the line, and when the object is gone by the
+        // time it ends the worker returns without touching it.
+        const std::string line = command;
+        const bool objectStillHere = callWithoutObject([&line] {
+            const int status = std::system(line.c_str());
+            (void)status;  // a failing command just leaves no result file
+        });
+        if (!objectStillHere) return;
         unlock();
         stopThread(true);
         runCount = 0;

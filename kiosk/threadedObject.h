@@ -1,5 +1,7 @@
 // The analysis worker: runs its command line once through the system shell
-// per start, then stops itself.
+// per start, then stops itself. The kiosk may quit and destroy this object
+// while the command still runs; the command is run without the object, so
+// the worker never comes back to it once it is gone.
 #pragma once
 #include <atomic>
 #include <string>
@@ -8,7 +10,7 @@
 
 class threadedObject : public ofThread {
 public:
-    ~threadedObject() override = default;
+    ~threadedObject() override { releaseWorker(); }
 
     std::atomic<int> runCount{0};  // 1 while the command runs
     std::string command;           // written by the main thread before each start

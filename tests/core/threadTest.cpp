@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 
 #include "ofLog.h"
@@ -205,7 +206,7 @@ TEST(Thread, DestructorDoesNotWaitForALiveWorker) {
                 std::atomic<bool> started{false};
                 void threadedFunction() override {
                     started = true;
-                    never->get_future().wait();
+                    callWithoutObject([] { never->get_future().wait(); });
                 }
             };
             auto* t = new Stuck;
@@ -222,6 +223,99 @@ TEST(Thread, DestructorDoesNotWaitForALiveWorker) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "deleted in time\n");
+}
+
+// A worker whose long call (the analysis command) ends after its object was
+// destroyed must not write into the freed object. The object lives in a
+// buffer of the test's own, refilled with a pattern right after the
+// destruction, so any write the worker makes afterwards shows in the buffer.
+// The worker takes its lock around the call and, once back, unlocks, stops
+// itself and clears its counter, as the kiosk's does.
+TEST(Thread, WorkerBackFromItsCallLeavesTheDestroyedObjectAlone) {
+    struct Shared {
+        std::promise<void> callStarted;
+        std::promise<void> endCall;
+        std::promise<void> threadGone;
+    };
+    // Fulfils threadGone when the worker thread itself has ended: the last
+    // thing that thread does, after every step of ofThread.
+    struct OnThreadExit {
+        std::promise<void>* gone = nullptr;
+        ~OnThreadExit() {
+            if (gone) gone->set_value();
+        }
+    };
+    struct Commander : ofThread {
+        Shared* shared;
+        std::atomic<int> runCount{0};
+        explicit Commander(Shared* s) : shared(s) {}
+        ~Commander() override { releaseWorker(); }
+        void threadedFunction() override {
+            static thread_local OnThreadExit onExit;
+            onExit.gone = &shared->threadGone;
+            Shared* s = shared;
+            while (isThreadRunning()) {
+                if (!lock()) continue;
+                runCount = 1;
+                s->callStarted.set_value();
+                if (!callWithoutObject([s] { s->endCall.get_future().wait(); })) return;
+                unlock();
+                stopThread(true);
+                runCount = 0;
+            }
+        }
+    };
+
+    const struct {
+        const char* what;
+        bool stopFirst;  // the exit handler stops the worker before the object goes
+    } cases[] = {{"destroyed while running", false}, {"stopped, then destroyed", true}};
+    for (const auto& c : cases) {
+        Shared shared;
+        alignas(Commander) unsigned char storage[sizeof(Commander)];
+        auto* t = new (storage) Commander(&shared);
+        t->startThread(true, false);
+        ASSERT_EQ(shared.callStarted.get_future().wait_for(10s), std::future_status::ready)
+            << c.what;
+        if (c.stopFirst) t->stopThread(true);
+
+        const auto before = Clock::now();
+        t->~Commander();
+        EXPECT_LT(Clock::now() - before, 5s) << c.what << ": the destructor waited for the call";
+        std::memset(storage, 0xA5, sizeof storage);
+
+        shared.endCall.set_value();
+        ASSERT_EQ(shared.threadGone.get_future().wait_for(10s), std::future_status::ready)
+            << c.what << ": the worker did not end";
+        size_t changed = 0;
+        for (unsigned char b : storage) changed += b != 0xA5;
+        EXPECT_EQ(changed, 0u) << c.what << ": the worker wrote into the destroyed object";
+    }
+}
+
+// Destroying an object whose worker is between such calls waits for that
+// worker instead of pulling the object away under it.
+TEST(Thread, DestructorWaitsForAWorkerStillUsingTheObject) {
+    struct Busy : ofThread {
+        std::atomic<bool> started{false};
+        std::atomic<int>* passesAfterEnd;
+        explicit Busy(std::atomic<int>* p) : passesAfterEnd(p) {}
+        ~Busy() override { releaseWorker(); }
+        void threadedFunction() override {
+            started = true;
+            // Uses the object until the destructor clears the flag.
+            while (isThreadRunning()) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(50ms);
+            ++*passesAfterEnd;  // still inside the object: must not be destroyed yet
+        }
+    };
+    std::atomic<int> passes{0};
+    {
+        Busy b(&passes);
+        b.startThread(true, false);
+        ASSERT_TRUE(eventually([&] { return b.started.load(); }));
+    }
+    EXPECT_EQ(passes, 1) << "the object went before its worker had left it";
 }
 
 }  // namespace

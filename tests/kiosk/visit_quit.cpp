@@ -12,7 +12,7 @@ namespace {
 
 TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
     kt::KioskHarness h;
-    kt::installTestAnalysis(h, "0.75", "3");
+    kt::installTestAnalysis(h, "0.75", "0", true);  // ends when the test says so
     h.settings["passToExit"] = "vorq";
     h.prepare(2, 500);
 
@@ -27,22 +27,23 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
                 v.next();
             }
             if (!app->scriptPending || !app->scriptThread.isThreadRunning()) std::_Exit(3);
-            // Quit once the command has begun: a kiosk that ends before its
-            // worker has started the shell never runs the command at all.
-            const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (kt::analysisCalls(h).empty()) {
-                if (std::chrono::steady_clock::now() > started) std::_Exit(5);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Quit only once the command's shell has recorded its start, so
+            // that it surely ran before the kiosk ended.
+            const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (kt::analysisCalls(h).empty() && std::chrono::steady_clock::now() < started) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            if (kt::analysisCalls(h).empty()) std::_Exit(5);
+            if (!app->scriptThread.isThreadRunning()) std::_Exit(3);
             h.type("vorq");  // the exit code
             h.frame();
             std::_Exit(4);  // still here: the kiosk did not quit
         },
-        30000);
+        180000);
 
     ASSERT_TRUE(child.exited) << "signal " << child.signal;
     ASSERT_EQ(child.status, 0) << "3: the command was not running; 4: the kiosk did not quit; "
-                                  "5: the command never began";
+                                  "5: the command did not start";
 
     // The command was started, but the kiosk ended before it did.
     ASSERT_EQ(kt::analysisCalls(h).size(), 1u);
@@ -52,13 +53,16 @@ TEST(VisitQuit, QuittingDoesNotWaitForTheCommand) {
     EXPECT_TRUE(h.dir.exists("data/users.xml"));
 
     // The command outlives the kiosk and finishes by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!h.dir.exists("data/an1out.xml") && std::chrono::steady_clock::now() < deadline) {
+    kt::writeFile(h.dir.path() + "/data/tools/go", "");
+    const std::string result = "<results><OverallMean>0.75</OverallMean></results>\n";
+    const auto written = [&h, &result] {
+        return h.dir.exists("data/an1out.xml") && h.dir.read("data/an1out.xml") == result;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!written() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(h.dir.exists("data/an1out.xml"));
-    // Let the script finish writing before the folder goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(written()) << "the command did not finish by itself";
 }
 
 }  // namespace

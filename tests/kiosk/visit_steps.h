@@ -16,9 +16,11 @@ namespace kt {
 // Writes data/tools/analyse and points the settings at it. Each call of the
 // script appends its arguments, tab-separated, as one line to
 // data/tools/calls.txt, sleeps delaySeconds and then writes the result file
-// named by its second argument.
+// named by its second argument. With gated, it then also waits until the
+// test creates data/tools/go (at most five minutes) before writing the
+// result.
 inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean,
-                                const std::string& delaySeconds) {
+                                const std::string& delaySeconds, bool gated = false) {
     h.dir.mkdir("data/tools");
     const std::string script = h.dir.path() + "/data/tools/analyse";
     writeFile(script,
@@ -27,10 +29,12 @@ inline void installTestAnalysis(KioskHarness& h, const std::string& overallMean,
               "for a in \"$@\"; do printf '%s\\t' \"$a\" >> \"$calls\"; done\n"
               "printf '\\n' >> \"$calls\"\n"
               "sleep " +
-                  delaySeconds +
-                  "\n"
-                  "printf '<results><OverallMean>%s</OverallMean></results>\\n' '" +
-                  overallMean + "' > \"$2\"\n");
+                  delaySeconds + "\n" +
+                  (gated ? "i=0; while [ ! -e \"$(dirname \"$0\")/go\" ] && [ $i -lt 6000 ]; do "
+                           "sleep 0.05; i=$((i+1)); done\n"
+                         : "") +
+                  "printf '<results><OverallMean>%s</OverallMean></results>\\n' '" + overallMean +
+                  "' > \"$2\"\n");
     ::chmod(script.c_str(), 0755);
     h.settings["launchScript"] = "1";
     h.settings["scriptDirectory"] = "tools";

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -77,7 +78,8 @@ void writeWav(const std::string& path, int lengthMs, int sampleRate) {
 
 void writeSongs(const std::string& folder, int count, int lengthMs) {
     fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) writeWav(folder + "/song" + std::to_string(i) + ".wav", lengthMs);
+    for (int i = 0; i < count; ++i)
+        writeWav(folder + "/song" + std::to_string(i) + ".wav", lengthMs);
 }
 
 std::string readFile(const std::string& path) {
@@ -96,12 +98,20 @@ void writeFile(const std::string& path, const std::string& content) {
 
 bool fileExists(const std::string& path) { return fs::exists(path); }
 
-PrivateXServer::PrivateXServer(bool setDisplay, const std::string& screen) {
+namespace {
+
+// Starts Xvfb on the display and returns its pid once it accepts clients, or
+// -1 when it did not start there (the display is taken).
+pid_t startXvfb(int display, const std::string& screen) {
     int fds[2];
-    if (::pipe(fds) != 0) return;
+    if (::pipe(fds) != 0) return -1;
+    const std::string name = ":" + std::to_string(display);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    // -noreset: without it the server resets whenever its last client
+    // leaves, and a program connecting during that reset fails to open the
+    // display.
+    const char* argv[] = {"Xvfb",         name.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",        "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -113,16 +123,38 @@ PrivateXServer::PrivateXServer(bool setDisplay, const std::string& screen) {
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
-        return;
+        return -1;
     }
-    pid_ = pid;
-    // Xvfb writes the display number once it accepts clients.
+    // Xvfb writes the display number once it accepts clients; it ends at
+    // once, writing nothing, when another server holds the display.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (number.empty()) return;
+    if (number == std::to_string(display)) return pid;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(bool setDisplay, const std::string& screen) {
+    // A display number drawn at random from a high range rather than the
+    // first free one: servers started side by side (other test runs on the
+    // same machine) would otherwise all probe the same low numbers, and a
+    // probe can disturb the server that holds the display.
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<int> displays(1000, 60000);
+    int display = -1;
+    for (int attempt = 0; attempt < 8 && pid_ <= 0; ++attempt) {
+        display = displays(pick);
+        pid_ = startXvfb(display, screen);
+    }
+    if (pid_ <= 0) return;
+    const std::string number = std::to_string(display);
     display_ = ":" + number;
     if (setDisplay) {
         setDisplay_ = true;
@@ -170,7 +202,8 @@ ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
     char buf[4096];
     while (!done) {
         ssize_t n;
-        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+        while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
+            result.out.append(buf, static_cast<size_t>(n));
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid) {
             done = true;
@@ -183,7 +216,8 @@ ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
         }
     }
     ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
+        result.out.append(buf, static_cast<size_t>(n));
     close(pipefd[0]);
     if (WIFEXITED(status)) {
         result.exited = true;

@@ -45,8 +45,8 @@ struct ChildResult {
     int signal = 0;       // the signal when killed
     std::string out;      // everything the child wrote to standard output
 };
-// A private X server (Xvfb) on the first free display, which Xvfb picks
-// itself (-displayfd), so tests can run side by side. display() is empty when
+// A private X server (Xvfb) on a free display drawn at random from a high
+// range, so tests can run side by side. display() is empty when
 // it could not start. With setDisplay, DISPLAY points at it while the object
 // lives.
 class PrivateXServer {

@@ -23,21 +23,35 @@ fail() {
     exit 1
 }
 
-# start_xvfb WIDTHxHEIGHT: Xvfb picks a display that no other server holds
-# and tells its number, so tests running side by side never share one.
+# start_xvfb WIDTHxHEIGHT: Xvfb on a display drawn at random from a high
+# range, another one when that is taken. Not the first free display: servers
+# started side by side (other test runs on this machine) would all probe the
+# same low numbers, and a probe can disturb the server holding the display.
 start_xvfb() {
-    local d=""
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$WORK/display.txt" >"$WORK/xvfb.txt" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 200); do
-        d="$(cat "$WORK/display.txt" 2>/dev/null || true)"
-        [ -n "$d" ] && break
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
-        sleep 0.05
+    local d="" n attempt
+    for attempt in 1 2 3 4 5 6 7 8; do
+        n=$(( 1000 + (RANDOM * 32768 + RANDOM) % 59000 ))
+        : >"$WORK/display.txt"
+        # -noreset: without it the server resets when its last client (the
+        # readiness probe below) leaves, and a kiosk connecting during that
+        # reset fails to open the display.
+        Xvfb ":$n" -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$WORK/display.txt" >"$WORK/xvfb.txt" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 1 600); do
+            d="$(cat "$WORK/display.txt" 2>/dev/null || true)"
+            [ -n "$d" ] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        [ "$d" = "$n" ] && break
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+        d=""
     done
-    [ -n "$d" ] || fail "Xvfb gave no display number"
+    [ -n "$d" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
     export DISPLAY=":$d"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.05
     done
@@ -70,10 +84,13 @@ start_kiosk() {
     KIOSK_PID=$!
 }
 
+# Every wait below is generous: on a machine whose cores are shared with other
+# builds and tests, a kiosk may get little CPU time for many seconds.
+
 # wait_window: the kiosk's window is mapped; prints its id.
 wait_window() {
     local id
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 1200); do
         kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended before its window showed"
         id="$(xdotool search --onlyvisible --name '^kiosk$' 2>/dev/null | head -1 || true)"
         if [ -n "$id" ]; then

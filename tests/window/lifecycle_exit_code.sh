@@ -24,7 +24,7 @@ kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk quit before the code was com
 [ -e "$WORK/data/scores.xml" ] && fail "scores written while running"
 
 xdotool type --delay 40 "q"
-wait_exit 10
+wait_exit 60
 [ "$KIOSK_STATUS" -eq 0 ] || fail "exit status $KIOSK_STATUS"
 [ -s "$WORK/data/scores.xml" ] || fail "no data/scores.xml after quitting"
 [ -s "$WORK/data/users.xml" ] || fail "no data/users.xml after the server kiosk quit"

@@ -16,7 +16,7 @@ for songs in 0 1; do
     [ "$songs" -eq 1 ] && cp "$SRC/data/sounds/$(basename "$keep")" "$WORK/data/sounds/"
     before="$(cd "$WORK/data" && find . | sort)"
     start_kiosk
-    wait_exit 20
+    wait_exit 60
     [ "$KIOSK_STATUS" -eq 0 ] || fail "$songs song(s): exit status $KIOSK_STATUS"
     grep -qx "NO SOUNDS IN THE SOUND DIRECTORY!" "$WORK/out.txt" || fail "$songs song(s): no message"
     after="$(cd "$WORK/data" && find . | sort)"

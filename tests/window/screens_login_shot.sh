@@ -14,22 +14,30 @@ copy_demo_data
 set_setting fullscreen 1
 start_kiosk
 WID="$(wait_window)"
-# Let the switch to full screen happen and a few frames be drawn.
-for _ in $(seq 1 100); do
+# Let the switch to full screen happen.
+for _ in $(seq 1 1200); do
     geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
     [ "$geometry" = "1920x1080" ] && break
     sleep 0.05
 done
 [ "$geometry" = "1920x1080" ] || fail "the window did not go full screen ($geometry)"
-sleep 1
 
+# The screen must come to match the layout; a kiosk that has had little CPU
+# time may not have drawn its frames yet, so the shot is taken again until it
+# does, for up to a minute.
 mkdir -p "$BUILD/artifacts"
 SHOT="$BUILD/artifacts/login-screen.png"
-import -window "$WID" "$SHOT" || fail "no screenshot"
-kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended"
-
-KIOSK_SCREENSHOT="$SHOT" KIOSK_SCREENSHOT_DATA="$WORK/data" \
-    "$BUILD/tests/test_kiosk" --gtest_filter='ScreensShot.*' --gtest_brief=1 >"$WORK/check.txt" 2>&1 ||
-    { cat "$WORK/check.txt" >&2; fail "the screenshot does not match the layout"; }
+matched=""
+for _ in $(seq 1 60); do
+    sleep 1
+    kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended"
+    import -window "$WID" "$SHOT" || fail "no screenshot"
+    if KIOSK_SCREENSHOT="$SHOT" KIOSK_SCREENSHOT_DATA="$WORK/data" \
+        "$BUILD/tests/test_kiosk" --gtest_filter='ScreensShot.*' --gtest_brief=1 >"$WORK/check.txt" 2>&1; then
+        matched=1
+        break
+    fi
+done
+[ -n "$matched" ] || { cat "$WORK/check.txt" >&2; fail "the screenshot does not match the layout"; }
 grep -q "SKIPPED" "$WORK/check.txt" && { cat "$WORK/check.txt" >&2; fail "the check was skipped"; }
 echo "ok: $SHOT"

@@ -12,12 +12,20 @@
 // - waitForThread(stop): when a worker is alive: with stop true clears the
 //   running flag, then blocks until the worker has ended.
 // - lock()/unlock(): the object's own mutex.
+// - callWithoutObject(call), on the worker: runs a call that may block for
+//   long (an external command) during which the worker promises not to touch
+//   the object. Returns true when the object is still there; false when it
+//   was destroyed meanwhile, and then the worker must return at once without
+//   touching anything of it (a lock it holds is released for it).
 //
-// The destructor does not wait for a live worker: the worker keeps running
-// detached; its object must outlive it (the kiosk's does: it lives until the
-// process ends).
+// The destructor never frees an object a worker is using, and never waits
+// for a call made through callWithoutObject: it clears the running flag and
+// waits until the worker has ended or is inside such a call, which it then
+// leaves to finish on its own. A subclass whose worker uses its own members
+// calls releaseWorker() first in its destructor, before those members go.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +47,8 @@ public:
 protected:
     virtual void run();  // calls threadedFunction, then clears the running flag
     virtual void threadedFunction() {}
+    bool callWithoutObject(const std::function<void()>& call);
+    void releaseWorker();
 
     std::atomic<bool> threadRunning{false};
     bool blocking = true;
@@ -46,7 +56,9 @@ protected:
 
 private:
     struct Worker;
+    static Worker*& currentWorker();
     std::shared_ptr<Worker> worker_;  // the last worker started; guarded by control_
     std::mutex control_;              // start/stop/wait from the main thread and the worker
-    std::mutex mutex_;
+    // Shared with the worker, which may still hold it when the object goes.
+    std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
 };

@@ -1,0 +1,47 @@
+// The XML reader under every file of the kiosk: any bytes parse or fail
+// cleanly, the document can be walked with the kiosk's own calls, and what
+// it prints reads back to the same print.
+#include "fuzzSupport.h"
+#include "ofxXmlSettings.h"
+
+namespace {
+
+// Walks every element down to a few levels, reading each value in every
+// way the kiosk reads one.
+void walk(ofxXmlSettings& xml, const std::string& tag, int depth) {
+    const int count = xml.getNumTags(tag);
+    for (int i = 0; i < count && i < 8; ++i) {
+        (void)xml.getValue(tag, 0, i);
+        (void)xml.getValue(tag, 0.0, i);
+        (void)xml.getValue(tag, std::string(), i);
+        (void)xml.getAttribute(tag, "userID", -1, i);
+        if (depth < 6 && xml.pushTag(tag, i)) {
+            for (const char* child : {"user", "song", "settings", "results", "transcription", "ID"})
+                walk(xml, child, depth + 1);
+            xml.popTag();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::enterWorkFolder();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ofxXmlSettings xml;
+    if (!xml.loadFromBuffer(text)) return 0;
+    for (const char* top : {"users", "scores", "settings", "tapping", "results"}) walk(xml, top, 0);
+    FUZZ_CHECK(xml.getPushLevel() == 0);
+
+    // What the kiosk saves and reads again must not drift: from the second
+    // print on, reading and printing gives the same bytes. (The first print
+    // is not held to this: a damaged text, such as a bare "&" before a blank,
+    // can still lose a character on the next reading.)
+    ofxXmlSettings once;
+    FUZZ_CHECK(once.loadFromBuffer(xml.toString()));
+    const std::string printed = once.toString();
+    ofxXmlSettings again;
+    FUZZ_CHECK(again.loadFromBuffer(printed));
+    FUZZ_CHECK(again.toString() == printed);
+    return 0;
+}
