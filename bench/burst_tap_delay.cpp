@@ -305,7 +305,8 @@ bool measure(int users, Figures& f, std::string& error) {
     kt::TempWorkDir dir;
     dir.write("data/settings.xml",
               "<settings><verbose>0</verbose><fullscreen>0</fullscreen><fps>1000</fps>"
-              "<isClient>0</isClient><tcpPort>0</tcpPort><launchScript>0</launchScript>"
+              "<isClient>0</isClient><tcpPort>" + std::to_string(rawnet::freePort()) +
+                  "</tcpPort><launchScript>0</launchScript>"
               "<randomFiles>0</randomFiles><noPlays>1000</noPlays><tapWithSpace>1</tapWithSpace>"
               "</settings>");
     kt::writeSongs(dir.path() + "/data/sounds", 2, kSongMs);

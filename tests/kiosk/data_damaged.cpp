@@ -92,7 +92,7 @@ TEST(DamagedFiles, AnUnreadableUsersFileIsKeptBesideTheNewOne) {
         k.click(app->guiLogin, "ID");
         k.type("anna maria");
         k.click(app->guiLogin, "START");
-        k.frame();
+        ASSERT_TRUE(k.framesUntilLoggedIn());
         EXPECT_EQ(app->tapping.fileStem, "am1");
         EXPECT_EQ(app->tapping.userID, 0);
         ASSERT_TRUE(k.dir.exists("data/users.xml"));

@@ -8,12 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,31 +22,6 @@ namespace {
 
 const std::string kKiosk = std::string(KIOSK_BINARY_DIR) + "/kiosk/kiosk";
 constexpr int kPeers = ofxTCPServer::MAX_CLIENTS;
-
-// The port on which the process listens, found through its sockets in /proc;
-// 0 while it listens on none.
-int listeningPort(pid_t pid) {
-    std::set<std::string> inodes;
-    std::error_code ec;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (std::filesystem::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0)
-            inodes.insert(target.substr(8, target.size() - 9));
-    }
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    std::getline(tcp, line);  // the header
-    while (std::getline(tcp, line)) {
-        std::istringstream in(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode;
-        if (state == "0A" && inodes.count(inode))
-            return std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
-    }
-    return 0;
-}
 
 // The kiosk binary started in a working folder; killed when the object goes.
 class KioskProcess {
@@ -72,16 +44,17 @@ public:
         }
     }
     ~KioskProcess() { kill9(); }
-    // The port once the kiosk listens; 0 when it did not in time or ended.
-    int waitListening(int timeoutMs = 120000) {
-        int port = 0;
+    // The port once the kiosk listens on it; 0 when it did not in time or ended.
+    int waitListening(int port, int timeoutMs = 120000) {
+        bool up = false;
         rawnet::waitUntil(
             [&] {
-                port = listeningPort(pid_);
-                return port > 0 || waitpid(pid_, nullptr, WNOHANG) == pid_;
+                rawnet::Socket probe;
+                up = probe.connect(port);
+                return up || waitpid(pid_, nullptr, WNOHANG) == pid_;
             },
             timeoutMs);
-        return port;
+        return up ? port : 0;
     }
     // True when the kiosk was still running (and is killed now).
     bool kill9() {
@@ -115,6 +88,7 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
     kt::TempWorkDir dir;
     auto settings = kt::defaultTestSettings();
     settings["fps"] = "30";
+    settings["tcpPort"] = std::to_string(rawnet::freePort());
     dir.write("data/settings.xml", kt::settingsXml(settings));
     kt::writeSongs(dir.path() + "/data/sounds", 2, 500);
     // A table of some size, so that a write takes long enough for kills to
@@ -140,7 +114,7 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         KioskProcess kiosk(dir.path(), x.display());
-        const int port = kiosk.waitListening();
+        const int port = kiosk.waitListening(std::stoi(settings["tcpPort"]));
         ASSERT_GT(port, 0) << kt::readFile(dir.path() + "/out.txt");
 
         std::vector<rawnet::Socket> peers(kPeers);

@@ -37,6 +37,7 @@ class UsersOnDisk : public ::testing::Test {
 protected:
     void startServer(const std::string& usersXml) {
         if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
+        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
         k.prepare();
         app = k.start();
         ASSERT_TRUE(app->tcpServer.isConnected());
