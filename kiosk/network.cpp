@@ -25,6 +25,8 @@ namespace {
 
 const std::string kFieldEnd = "<&>";
 const int kReconnectAfterMs = 5000;
+// Marks the replies of one pass until the pass's save has its generation.
+const unsigned long long kThisPassesSave = ~0ULL;
 // Messages dropped before a request in one frame at most; a server that sends
 // more keeps the request waiting for a later frame instead of holding this one.
 const int kMaxDroppedPerFrame = 64;
@@ -66,6 +68,8 @@ void testApp::setupNetwork() {
 void testApp::answerClientKiosks() {
     // getLastID is asked again for every number: the accept thread may add a
     // client while the pass runs.
+    const size_t firstOfPass = repliesWaiting.size();
+    bool registered = false;
     for (int i = 0; i < tcpServer.getLastID(); ++i) {
         if (!tcpServer.isClientConnected(i)) continue;
         const std::string message = tcpServer.receive(i);
@@ -86,13 +90,25 @@ void testApp::answerClientKiosks() {
             // The reply waits for the write that holds the new user: once a
             // client kiosk has told its participant the user ID, a crash of
             // this kiosk must not give the same ID to someone else.
-            if (numericId != -1) reply.generation = requestUsersSave();
+            if (numericId != -1) {
+                reply.generation = kThisPassesSave;
+                registered = true;
+            }
             scratch() << numericId << kFieldEnd << newUserId << kFieldEnd;
         } else {
             scratch() << findUserIdByName(fields[1]) << kFieldEnd;
         }
         reply.text = scratchStream.str();
         repliesWaiting.push_back(std::move(reply));
+    }
+    // One save for every registration of the pass: asked for per
+    // registration, the writer would start on the first while the rest came
+    // in, and a burst's replies would wait for two whole writes.
+    if (registered) {
+        const unsigned long long generation = requestUsersSave();
+        for (size_t r = firstOfPass; r < repliesWaiting.size(); ++r) {
+            if (repliesWaiting[r].generation == kThisPassesSave) repliesWaiting[r].generation = generation;
+        }
     }
     sendWrittenReplies();
 }

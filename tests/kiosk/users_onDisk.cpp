@@ -156,6 +156,38 @@ TEST_F(UsersOnDisk, RepliesWaitWhileTheFileCannotBeWritten) {
     EXPECT_NE(usersFile().find(userElement("4", "am2")), std::string::npos) << usersFile();
 }
 
+TEST_F(UsersOnDisk, RegistrationsOfOnePassShareOneWrite) {
+    // Asked for one by one, the writer would start on the first registration
+    // while the rest came in, and the burst's replies would wait for two
+    // whole writes of the table.
+    startServer(kOneUser);
+    constexpr int kPeers = ofxTCPServer::MAX_CLIENTS;
+    std::vector<rawnet::Socket> peers;
+    for (int i = 0; i < kPeers; ++i) peers.push_back(connectAs(i));
+    blockWrites();
+    const unsigned long long before = app->usersFile.requestedGeneration();
+    for (int i = 0; i < kPeers; ++i) {
+        ASSERT_TRUE(peers[i].sendAll(frame("1<&>pa<&>participant " + std::to_string(i) +
+                                           "<&>2014-03-07-09-05-02-046<&>")));
+    }
+    // Loopback has every request in the server's sockets by now: one pass
+    // serves them all.
+    k.frame();
+    ASSERT_EQ(app->numUsers, 1 + kPeers);
+    ASSERT_EQ(app->repliesWaiting.size(), static_cast<size_t>(kPeers));
+    EXPECT_EQ(app->usersFile.requestedGeneration(), before + 1);
+    for (const auto& r : app->repliesWaiting) EXPECT_EQ(r.generation, before + 1) << r.text;
+
+    unblockWrites();
+    ASSERT_TRUE(nt::framesUntil(k, [&] { return app->repliesWaiting.empty(); }));
+    for (int i = 0; i < kPeers; ++i) {
+        const std::string reply = nt::pumpForReply(k, peers[i]);
+        EXPECT_NE(usersFile().find("<name>" + ofSplitString(reply, "<&>")[1] + "</name>"),
+                  std::string::npos)
+            << reply;
+    }
+}
+
 TEST_F(UsersOnDisk, ReplyToAConnectionThatLeftIsDropped) {
     startServer(kOneUser);
     rawnet::Socket leaver = connectAs(0);
