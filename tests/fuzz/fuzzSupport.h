@@ -38,6 +38,42 @@ inline void writeInput(const char* path, const uint8_t* data, size_t size) {
     if (std::fclose(f) != 0) std::abort();
 }
 
+// True when the bytes are well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF). The XML library reads a lead byte as the length of
+// its sequence whatever follows, so a text that is not UTF-8 can lose or gain
+// characters between readings; the kiosk stores only UTF-8.
+inline bool validUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        unsigned int cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;  // cut short
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
 // A check of the fuzz target itself: a broken property is a finding.
 #define FUZZ_CHECK(cond)                                                                  \
     do {                                                                                  \

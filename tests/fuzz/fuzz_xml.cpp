@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the kiosk saves and reads again must not drift: from the second
     // print on, reading and printing gives the same bytes. (The first print
     // is not held to this: a damaged text, such as a bare "&" before a blank,
-    // can still lose a character on the next reading.)
+    // can still lose a character on the next reading. Nor is a document that
+    // is not UTF-8: the kiosk stores only UTF-8 texts.)
+    if (!fuzz::validUtf8(text)) return 0;
     ofxXmlSettings once;
     FUZZ_CHECK(once.loadFromBuffer(xml.toString()));
     const std::string printed = once.toString();

@@ -172,6 +172,8 @@ TEST(XmlReading, FilesThatDoNotLoadLeaveAnEmptyDocument) {
         {"settings second", "<a/><settings><fps>60</fps></settings>"},
         {"declaration after the root", "<settings/><?xml version=\"1.0\"?>"},
         {"markup of no kind", "<1>x</1>"},
+        {"a nameless element", "<settings><>60</fps></settings>"},
+        {"a nameless end tag", "<settings><fps>60</></settings>"},
         {"NUL byte", std::string("<settings><fps>6\0"
                                  "0</fps></settings>",
                                  35)},

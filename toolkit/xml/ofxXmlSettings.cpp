@@ -120,6 +120,15 @@ size_t markupEnd(const std::string& s, size_t from, bool elementTag) {
 // counted generously (any '<' that starts neither an end tag, a comment, CDATA,
 // a declaration nor other "<!" / "<?" markup opens one), so a document that
 // passes is never deeper for TinyXML than for the scan.
+// XML's first character of a name: a letter, "_", ":" or any non-ASCII
+// byte. TinyXML also takes "<>" or "</>" and prints the nameless element
+// back, so a file it read once would be refused the next time.
+bool startsName(const std::string& s, size_t i) {
+    if (i >= s.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+}
+
 bool scanDocument(const std::string& s) {
     size_t i = startsWith(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
     int depth = 0;
@@ -145,13 +154,13 @@ bool scanDocument(const std::string& s) {
         }
         if (startsWith(s, i, "</")) {
             end = markupEnd(s, i + 2, true);
-            if (depth == 0 || end == std::string::npos) return false;
+            if (depth == 0 || end == std::string::npos || !startsName(s, i + 2)) return false;
             --depth;
         } else if (startsWith(s, i, "<!") || startsWith(s, i, "<?")) {
             end = markupEnd(s, i + 2, false);
             if (end == std::string::npos) return false;
         } else {
-            if (++depth > kMaxDepth) return false;
+            if (++depth > kMaxDepth || !startsName(s, i + 1)) return false;
             end = markupEnd(s, i + 1, true);
             if (end == std::string::npos) return false;
             if (s[end - 1] == '/') --depth;  // an empty element: <tag/>
