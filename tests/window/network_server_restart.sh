@@ -81,6 +81,20 @@ wait_line() {
 
 click() { xdotool mousemove --window "$CLIENT_WIN" $1 click 1; sleep 0.1; }
 
+# wait_drawn X Y: the client kiosk has drawn its log-in screen around (X, Y).
+# Its first frame comes only after set-up, so clicks sent earlier (the role
+# line is printed at the start of set-up) could find no screen to land on.
+wait_drawn() {
+    local colors
+    for _ in $(seq 1 300); do
+        colors="$(import -window "$CLIENT_WIN" png:- 2>/dev/null |
+            convert - -crop "120x80+$(($1 - 60))+$(($2 - 40))" +repage -format %k info: 2>/dev/null || true)"
+        [ "${colors:-0}" -gt 1 ] 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the client kiosk's log-in screen was not drawn"
+}
+
 # The server's window goes to the right, out of the client's way: without a
 # window manager both open at the top left, and clicks go to the top one.
 # A port below the range the system hands out by itself, on which nothing
@@ -105,6 +119,7 @@ WORK="$WORK/client" set_setting ipServer 127.0.0.1
 KIOSK_PID=$!
 CLIENT_WIN="$(window_besides "$SERVER_WIN")" || fail "no window of the client kiosk"
 wait_line "$WORK/out.txt" "TALVORA CLIENT" 10
+wait_drawn $START_XY
 
 click "$EXISTING_XY"
 click "$ID_XY"
