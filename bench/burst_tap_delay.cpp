@@ -53,6 +53,7 @@
 #include "ofAppRunner.h"
 #include "ofHeadless.h"
 #include "ofSoundPlayer.h"
+#include "benchUsers.h"
 #include "testApp.h"
 #include "testSupport.h"
 
@@ -80,24 +81,6 @@ struct Event {
     int64_t t;      // ns on the monotonic clock
     int64_t span;   // kLogIn: ns from START to the screen drawn
 };
-
-std::string userIdOf(int i) {
-    const std::string prefix{static_cast<char>('a' + i % 26),
-                             static_cast<char>('a' + (i / 26) % 26)};
-    return prefix + std::to_string(i / 676 + 1);
-}
-
-std::string usersXml(int n) {
-    std::string xml = "<users>\n    <records>" + std::to_string(n) + "</records>\n    <maxID>" +
-                      std::to_string(n - 1) + "</maxID>\n";
-    xml.reserve(static_cast<size_t>(n) * 170);
-    for (int i = 0; i < n; ++i) {
-        xml += "    <user>\n        <ID>" + std::to_string(i) + "</ID>\n        <name>" +
-               userIdOf(i) + "</name>\n        <fullname>participant number " + std::to_string(i) +
-               "</fullname>\n        <date>2014-03-07-09-05-02-046</date>\n" + "    </user>\n";
-    }
-    return xml + "</users>\n";
-}
 
 // The kiosk with probes: reports its frames, its key presses and its
 // log-ins, takes commands ('r' returning log-in, 'n' new log-in) from a pipe.
@@ -170,7 +153,7 @@ private:
         guiLogin->enable();
         click(guiLogin, newUser ? "NEW" : "EXISTING");
         click(guiLogin, "ID");
-        const std::string text = newUser ? "newcomer" : userIdOf(usersAtStart_ - 1);
+        const std::string text = newUser ? "newcomer" : benchUserId(usersAtStart_ - 1);
         for (char ch : text) ofHeadless::keyPressed(ch);
         loginIsNew_ = newUser;
         loginStartNs_ = nowNs();
@@ -310,7 +293,7 @@ bool measure(int users, Figures& f, std::string& error) {
               "<randomFiles>0</randomFiles><noPlays>1000</noPlays><tapWithSpace>1</tapWithSpace>"
               "</settings>");
     kt::writeSongs(dir.path() + "/data/sounds", 2, kSongMs);
-    dir.write("data/users.xml", usersXml(users));
+    dir.write("data/users.xml", benchUsersXml(users));
 
     int events[2], commands[2];
     if (pipe(events) != 0 || pipe(commands) != 0) {

@@ -19,28 +19,9 @@
 #include <string>
 
 #include "../tests/kiosk/kioskHarness.h"
+#include "benchUsers.h"
 
 namespace {
-
-// User i has the prefix of two letters counted from i and the running number
-// of that prefix.
-std::string userIdOf(int i) {
-    const std::string prefix{static_cast<char>('a' + i % 26),
-                             static_cast<char>('a' + (i / 26) % 26)};
-    return prefix + std::to_string(i / 676 + 1);
-}
-
-std::string usersXml(int n) {
-    std::string xml = "<users>\n    <records>" + std::to_string(n) + "</records>\n    <maxID>" +
-                      std::to_string(n - 1) + "</maxID>\n";
-    xml.reserve(static_cast<size_t>(n) * 170);
-    for (int i = 0; i < n; ++i) {
-        xml += "    <user>\n        <ID>" + std::to_string(i) + "</ID>\n        <name>" +
-               userIdOf(i) + "</name>\n        <fullname>participant number " + std::to_string(i) +
-               "</fullname>\n        <date>2014-03-07-09-05-02-046</date>\n    </user>\n";
-    }
-    return xml + "</users>\n";
-}
 
 // A set-up server kiosk in its own temporary folder.
 struct Kiosk {
@@ -51,7 +32,7 @@ struct Kiosk {
         ofSoundSystem::forceSilentSink(true);
         dir.write("data/settings.xml", kt::settingsXml(kt::defaultTestSettings()));
         kt::writeSongs(dir.path() + "/data/sounds", 2, 500);
-        if (users > 0) dir.write("data/users.xml", usersXml(users));
+        if (users > 0) dir.write("data/users.xml", benchUsersXml(users));
         ofHeadless::setup(640, 480);
         app = new testApp();
         ofHeadless::runApp(app);
@@ -86,7 +67,7 @@ void LogIn(benchmark::State& state, bool newUser) {
     }
     for (auto _ : state) {
         k.app->isNewUser = newUser;
-        k.app->loginId = newUser ? "pa" : userIdOf(users - 1);
+        k.app->loginId = newUser ? "pa" : benchUserId(users - 1);
         k.app->loginFullName = "participant";
         k.app->loginDate = "2014-03-07-09-05-02-046";
         k.app->loginRequested = true;
@@ -120,7 +101,7 @@ void LoadUsers(benchmark::State& state) {
 void FindUserIdByName(benchmark::State& state) {
     const int users = static_cast<int>(state.range(0));
     Kiosk k(users);
-    const std::string last = userIdOf(users - 1);
+    const std::string last = benchUserId(users - 1);
     for (auto _ : state) benchmark::DoNotOptimize(k.app->findUserIdByName(last));
 }
 

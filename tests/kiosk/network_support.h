@@ -21,6 +21,20 @@
 
 namespace nt {
 
+// A users.xml of one user, am1 with the numeric id 3: the next registration
+// gets 4.
+inline const char* const kOneUser =
+    "<users>\n"
+    "    <records>1</records>\n"
+    "    <maxID>3</maxID>\n"
+    "    <user>\n"
+    "        <ID>3</ID>\n"
+    "        <name>am1</name>\n"
+    "        <fullname>anna mueller</fullname>\n"
+    "        <date>2014-01-01-10-00-00-000</date>\n"
+    "    </user>\n"
+    "</users>\n";
+
 using rawnet::frame;
 
 // Frames of the kiosk until one whole framed message has come to the peer;

@@ -13,20 +13,9 @@
 #include "network_support.h"
 
 using nt::frame;
+using nt::kOneUser;
 
 namespace {
-
-const char* const kOneUser =
-    "<users>\n"
-    "    <records>1</records>\n"
-    "    <maxID>3</maxID>\n"
-    "    <user>\n"
-    "        <ID>3</ID>\n"
-    "        <name>am1</name>\n"
-    "        <fullname>anna mueller</fullname>\n"
-    "        <date>2014-01-01-10-00-00-000</date>\n"
-    "    </user>\n"
-    "</users>\n";
 
 // The lines of one user element as the file holds them.
 std::string userElement(const std::string& numericId, const std::string& userId) {
