@@ -76,6 +76,26 @@ std::string keepDamagedFile(const std::string& path, const std::string& what) {
     return aside;
 }
 
+std::string keepEarlierFile(const std::string& path) {
+    const std::string file = ofToDataPath(path);
+    struct stat info;
+    if (::lstat(file.c_str(), &info) != 0) return std::string();
+    const std::string base = file + ".earlier-" + localStamp();
+    std::string aside = base;
+    for (int n = 2; n < 100; ++n) {
+        if (renameNoReplace(file, aside)) {
+            ofLogWarning() << file << " was there before this participant's run: kept as " << aside;
+            return aside;
+        }
+        if (errno != EEXIST) break;
+        aside = base + "-" + std::to_string(n);
+    }
+    if (errno != ENOENT)
+        ofLogError() << file << " was there before this participant's run and cannot be moved aside ("
+                     << std::strerror(errno) << "): the run replaces it";
+    return std::string();
+}
+
 int removeLeftoverSaves(const std::string& folder, int minAgeSeconds) {
     const std::string dirPath = ofToDataPath(folder);
     DIR* dir = ::opendir(dirPath.c_str());

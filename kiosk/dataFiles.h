@@ -12,6 +12,15 @@
 // nothing happens. Returns the new path, or "" when nothing was moved.
 std::string keepDamagedFile(const std::string& path, const std::string& what);
 
+// A participant's file (tapping or result file) that a run is about to
+// replace although it is not that participant's: a user ID given again after
+// users.xml was lost, or a file left from elsewhere. It is renamed to its
+// name + ".earlier-" + the local date and time (am1.xml.earlier-20261214-183000,
+// "-2", "-3" ... when taken), and one line on the log says so. Returns the
+// new path, or "" when there was no such file or it could not be moved (also
+// logged).
+std::string keepEarlierFile(const std::string& path);
+
 // Removes what interrupted saves of the kiosk left in the data folder: files
 // named as ofWriteFileAtomically names its temporary files, for the XML files
 // the kiosk saves (users.xml, scores.xml, the tapping files; not settings.xml,

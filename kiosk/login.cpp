@@ -7,6 +7,18 @@
 namespace {
 
 const char* const kWhiteSpace = " \t\n\v\f\r";
+// The kiosk's waiting text, also where a new participant's user ID will show.
+const char* const kWaiting = "AUTHENTICATING...";
+const char* const kCannotLogIn = "ERROR! LOG-IN NOT POSSIBLE NOW. PLEASE TRY AGAIN LATER";
+// A log-in not completed by then is withdrawn.
+const int kLoginTimeLimitMs = 30000;
+
+// Characters of UTF-8 text; a byte that is not part of valid UTF-8 counts as one.
+size_t utf8Length(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(kWhiteSpace);
@@ -19,6 +31,11 @@ std::string trimmed(const std::string& text) {
 bool pressed(const ofxUIEventArgs& e) {
     const auto* button = dynamic_cast<const ofxUIButton*>(e.widget);
     return button && button->getValue();
+}
+
+void setLabelOf(ofxUICanvas* canvas, const std::string& name, const std::string& text) {
+    if (!canvas) return;
+    if (auto* label = dynamic_cast<ofxUILabel*>(canvas->getWidget(name))) label->setLabel(text);
 }
 
 void showError(ofxUICanvas* login, const std::string& message) {
@@ -34,27 +51,31 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
     if (!e.widget) return;
     const std::string name = e.getName();
 
-    if (loginRequested && (name == "START" || name == "NEW" || name == "EXISTING")) {
-        // One log-in at a time: a second request would get the reply meant
-        // for the first, and a rejected entry would empty the pending
-        // loginId. The radio shows the pending participant's kind again.
-        if (name != "START") {
-            if (auto* radio = dynamic_cast<ofxUIRadio*>(guiLogin->getWidget("USER")))
-                radio->activateToggle(isNewUser ? "NEW" : "EXISTING");
-        }
-        return;
-    }
-
     if (name == "START" && pressed(e)) {
         auto* input = dynamic_cast<ofxUITextInput*>(guiLogin->getWidget("ID"));
         if (!input) return;
+        // While a log-in is pending, the radio may show another kind than
+        // the pending one (see the toggles below): START takes the entry as
+        // the radio says.
+        const bool newUser = loginRequested ? radioSaysNewUser() : isNewUser;
         const std::string lowered = ofToLower(input->getTextString());
+        const std::string entry = trimmed(lowered);
+        // Lengths count characters: a letter beyond ASCII is one, however
+        // many bytes it takes.
+        const bool enough = utf8Length(entry) >= (newUser ? 2u : 3u);
+        if (loginRequested) {
+            // Nothing typed, or too little, leaves the pending log-in alone.
+            if (!enough) return;
+            // Someone else stands here now: the pending log-in is withdrawn,
+            // so that its late reply can never open a run for this person.
+            withdrawLogin();
+            isNewUser = newUser;
+        }
         input->setTextString("");
         loginId.clear();
-        const std::string entry = trimmed(lowered);
 
         if (isNewUser) {
-            if (entry.size() < 2) {
+            if (!enough) {
                 showError(guiLogin, "ERROR! PLEASE ENTER YOUR NAME AGAIN");
                 return;
             }
@@ -64,20 +85,21 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
             showLoginHelp = false;
             showDescription = false;
             showHighScores = false;
-            loginRequested = true;
-            if (isClient) requestToSend = true;
-            // The instructions open at once; the user ID follows when the
-            // log-in completes.
+            beginPendingLogin();
+            // The instructions open at once. Until the log-in completes they
+            // say that the kiosk is waiting; the user ID follows once known,
+            // never the one of whoever stood here before.
+            setLabelOf(guiInstructions, "ID", kWaiting);
+            setLabelOf(guiThanks, "ID", kWaiting);
             guiLogin->disable();
             guiInstructions->enable();
         } else {
-            if (entry.size() < 3) {
+            if (!enough) {
                 showError(guiLogin, "ERROR! PLEASE ENTER YOUR ID AGAIN");
                 return;
             }
             loginId = entry;
-            loginRequested = true;
-            if (isClient) requestToSend = true;
+            beginPendingLogin();
         }
         return;
     }
@@ -90,18 +112,66 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
 
     if (e.getKind() == OFX_UI_WIDGET_TOGGLE && pressed(e)) {
         auto* label = dynamic_cast<ofxUILabel*>(guiLogin->getWidget("NAME"));
+        // While a log-in is pending its kind stays as it was: the reply is
+        // read by it. The radio and the label follow the press, and the next
+        // START with a valid entry takes the kind they show.
         if (name == "NEW") {
-            isNewUser = true;
+            if (!loginRequested) isNewUser = true;
             if (label) label->setLabel("NAME");
         } else if (name == "EXISTING") {
-            isNewUser = false;
+            if (!loginRequested) isNewUser = false;
             if (label) label->setLabel("ID");
         }
     }
 }
 
+bool testApp::radioSaysNewUser() {
+    auto* radio = guiLogin ? dynamic_cast<ofxUIRadio*>(guiLogin->getWidget("USER")) : nullptr;
+    const ofxUIToggle* active = radio ? radio->getActive() : nullptr;
+    return active ? active->getName() == "NEW" : isNewUser;
+}
+
+void testApp::beginPendingLogin() {
+    loginRequested = true;
+    loginStartedMs = static_cast<int>(ofGetElapsedTimeMillis());
+    if (isClient) requestToSend = true;
+}
+
+void testApp::withdrawLogin() {
+    if (!loginRequested) return;
+    if (isClient) withdrawRequest();
+    // On the server kiosk a new participant's registration stays in the
+    // table and reaches the disk with the next write; nobody was told it.
+    loginAwaitsDisk = false;
+    loginRequested = false;
+    // The kind follows the radio again, as on an idle log-in screen.
+    isNewUser = radioSaysNewUser();
+}
+
+void testApp::backToLoginScreen(const std::string& message) {
+    showError(guiLogin, message);
+    // A new participant has already left for the instructions screen, where
+    // the message would stay unseen.
+    if (guiInstructions && guiInstructions->isEnabled()) {
+        guiInstructions->disable();
+        guiLogin->enable();
+        showLoginHelp = true;
+        showDescription = true;
+    }
+    setLabelOf(guiInstructions, "ID", "");
+    setLabelOf(guiThanks, "ID", "");
+}
+
 void testApp::processPendingLogin() {
     if (!loginRequested) return;
+    if (static_cast<int>(ofGetElapsedTimeMillis()) - loginStartedMs > kLoginTimeLimitMs) {
+        // A server that is away, or a disk that cannot take the user table,
+        // would otherwise keep the participant waiting for ever, and the
+        // log-in would open later for whoever stands here then.
+        withdrawLogin();
+        backToLoginScreen(kCannotLogIn);
+        return;
+    }
     int numericId = -1;
     if (!isClient) {
         if (isNewUser && !loginAwaitsDisk) {
@@ -135,17 +205,11 @@ void testApp::processPendingLogin() {
 
 void testApp::completeLogin(int numericId) {
     if (numericId == -1) {
-        showError(guiLogin, "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+        // A refusal to a new participant (which only a misbehaving server
+        // could send) brings the log-in screen back with the message.
         loginRequested = false;
-        // A new participant has already left for the instructions screen; a
-        // refusal (which only a misbehaving server could send) would stay
-        // unseen there, so bring the log-in screen back with its message.
-        if (isNewUser && guiInstructions && guiInstructions->isEnabled()) {
-            guiInstructions->disable();
-            guiLogin->enable();
-            showLoginHelp = true;
-            showDescription = true;
-        }
+        isNewUser = radioSaysNewUser();
+        backToLoginScreen("ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
         return;
     }
     tapping.userID = numericId;

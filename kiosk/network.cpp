@@ -86,7 +86,11 @@ void testApp::answerClientKiosks() {
         waitingReply reply{i, tcpServer.getClientSerial(i), 0, std::string()};
         if (ofToInt(fields[0]) == 1) {
             std::string newUserId;
-            const int numericId = registerUser(fields[1], fields[2], fields[3], newUserId);
+            // A client kiosk sends its request again when the connection
+            // ended before the reply came; the first copy may have been
+            // stored all the same. It is answered with what was given then.
+            int numericId = findRegistration(fields[1], fields[2], fields[3], newUserId);
+            if (numericId == -1) numericId = registerUser(fields[1], fields[2], fields[3], newUserId);
             // The reply waits for the write that holds the new user: once a
             // client kiosk has told its participant the user ID, a crash of
             // this kiosk must not give the same ID to someone else.
@@ -202,6 +206,21 @@ bool testApp::dropUnrequestedReplies() {
             std::cout << " dropped message from server, no request waiting: " << spare << std::endl;
     }
     return false;
+}
+
+void testApp::withdrawRequest() {
+    // A request that has left may still be answered. Replies carry no
+    // reference to their request, so its connection goes: nothing that comes
+    // on it can be taken for the answer to a later request. A request that
+    // has not left never will.
+    if (!requestToSend) {
+        tcpClient.close();
+        serverConnected = false;
+        // The next request need not wait out the reconnect pause: the server
+        // was there a moment ago.
+        lastConnectAttemptMs = static_cast<int>(ofGetElapsedTimeMillis()) - kReconnectAfterMs - 1;
+    }
+    requestToSend = false;
 }
 
 void testApp::closeNetwork() {

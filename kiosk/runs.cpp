@@ -11,6 +11,7 @@
 #include <iostream>
 #include <numeric>
 
+#include "dataFiles.h"
 #include "testApp.h"
 
 namespace {
@@ -92,10 +93,20 @@ void testApp::beginRun() {
     {
         std::lock_guard<std::mutex> lock(runLock);
         tapping.songs.assign(static_cast<size_t>(numSounds), tappingEntry());
+        // A run never replaces a file that is not its participant's: a new
+        // participant's user ID may have been given before (users.xml lost
+        // or restored from a backup), and a returning participant's file may
+        // be unreadable or someone else's. Such files are kept aside; a
+        // returning participant's own file is resumed and rewritten.
+        bool resumed = false;
         if (isNewUser) {
             tapping.currentSong = 0;
         } else {
-            loadTapping(tappingFilePath());
+            resumed = loadTapping(tappingFilePath());
+        }
+        if (!resumed) {
+            keepEarlierFile(tappingFilePath());
+            keepEarlierFile(resultFilePath());
         }
         // Also on a resume: the order is always the computed one, whatever
         // songIDs the file recorded.

@@ -60,12 +60,12 @@ void testApp::saveTapping(const std::string& path) {
     xml.saveFile(path);  // a failed save is not noticed; the run goes on
 }
 
-void testApp::loadTapping(const std::string& path) {
+bool testApp::loadTapping(const std::string& path) {
     ofxXmlSettings xml;
     if (!xml.loadFile(path) || !xml.tagExists("tapping", 0) ||
         xml.getAttribute("tapping", "userID", 0, 0) != tapping.userID) {
         tapping.currentSong = 0;
-        return;
+        return false;
     }
     xml.pushTag("tapping", 0);
     // A file with more songs than the run marks the run complete.
@@ -82,6 +82,7 @@ void testApp::loadTapping(const std::string& path) {
         xml.popTag();
     }
     xml.popTag();
+    return true;
 }
 
 std::string testApp::tappingFilePath() {

@@ -77,7 +77,9 @@ public:
 
     // ---- tapping file (tappingFile.cpp) --------------------------------
     void saveTapping(const std::string& path);
-    void loadTapping(const std::string& path);
+    // True when the run resumes from that file: it is readable and it is
+    // this participant's (its userID).
+    bool loadTapping(const std::string& path);
     // "data/" + the user ID's file name + ".xml" / "out.xml" (fileNames.h)
     std::string tappingFilePath();
     std::string resultFilePath();
@@ -109,12 +111,27 @@ public:
     // is left.
     int registerUser(const std::string& prefix, const std::string& fullName,
                      const std::string& date, std::string& newUserId);
+    // The numeric id of the entry that a registration with this prefix, full
+    // name and time stamp made (as registerUser would store them); -1 when
+    // there is none. userId receives its user ID.
+    int findRegistration(const std::string& prefix, const std::string& fullName,
+                         const std::string& date, std::string& userId);
     // Brings the user index up to entry i of the table (see userIdIndex).
     void indexUser(int i);
 
     // ---- log-in (login.cpp) -------------------------------------------
     void processPendingLogin();
     void completeLogin(int numericId);
+    // START's bookkeeping of a new pending log-in.
+    void beginPendingLogin();
+    // Ends the pending log-in unanswered: its answer, should one still come,
+    // completes nothing.
+    void withdrawLogin();
+    // The log-in screen with that message on "ERRORS", also for a new
+    // participant who has already left it for the instructions screen.
+    void backToLoginScreen(const std::string& message);
+    // The kind that the "USER" radio shows (NEW: true).
+    bool radioSaysNewUser();
 
     // ---- scores (scores.cpp) ------------------------------------------
     int scoreIndexById(int id);
@@ -140,6 +157,9 @@ public:
     // Before a request leaves: takes what the server sent while no request
     // waited and drops it. False when more came than one frame drops.
     bool dropUnrequestedReplies();
+    // A client kiosk's part of withdrawLogin: the request is not sent, or,
+    // when it has left, its connection is closed.
+    void withdrawRequest();
     // The exit handler's network step: a client closes its connection; the
     // server closes and, only when that succeeded, saves "data/users.xml".
     void closeNetwork();
@@ -226,6 +246,8 @@ public:
     // prefix length -> prefix -> best running number read after it.
     std::unordered_map<std::string, int> userIdIndex;
     std::map<size_t, std::unordered_map<std::string, int>> bestNumberIndex;
+    // full name + '\n' + time stamp -> entries with them (registrationKey)
+    std::unordered_multimap<std::string, int> registrationIndex;
     int indexedUsers{};
 
     // writes data/users.xml off the frame loop (server kiosk; started by set-up)
@@ -242,6 +264,8 @@ public:
     bool loginAwaitsDisk{};
     int loginNumericId{};
     unsigned long long loginGeneration{};
+    // ofGetElapsedTimeMillis at the START of the pending log-in
+    int loginStartedMs{};
 
     // user counters
     int numUsers{};

@@ -46,6 +46,18 @@ void noteNumber(std::unordered_map<std::string, int>& best, const std::string& u
     known = std::max(known, number);
 }
 
+// Full name and time stamp of a registration as the index keeps them; a line
+// end never reaches either (the log-in screen trims it away, and the message
+// fields of a client kiosk are one line each).
+std::string registrationKey(const std::string& fullName, const std::string& date) {
+    std::string key;
+    key.reserve(fullName.size() + date.size() + 1);
+    key += fullName;
+    key += '\n';
+    key += date;
+    return key;
+}
+
 // The index follows entries that were appended to the table's members
 // directly, not through loadUsers or registerUser, and starts afresh when
 // the table has shrunk.
@@ -55,6 +67,7 @@ void catchUpIndex(testApp& app) {
     if (entries < app.indexedUsers || entries < 1) {
         app.userIdIndex.clear();
         app.bestNumberIndex.clear();
+        app.registrationIndex.clear();
         app.indexedUsers = 0;
     }
     if (entries > app.indexedUsers) app.indexUser(entries - 1);
@@ -66,6 +79,7 @@ void testApp::indexUser(int i) {
     if (i < indexedUsers) {  // the table is being filled anew (loadUsers once more)
         userIdIndex.clear();
         bestNumberIndex.clear();
+        registrationIndex.clear();
         indexedUsers = 0;
     }
     if (indexedUsers == 0) userIdIndex.reserve(static_cast<size_t>(std::max(numUsers, i + 1)));
@@ -75,6 +89,9 @@ void testApp::indexUser(int i) {
     for (; indexedUsers <= i; ++indexedUsers) {
         const std::string& name = userNames[indexedUsers];
         userIdIndex[name] = userIDs[indexedUsers];  // in table order: the last entry wins
+        const size_t i2 = static_cast<size_t>(indexedUsers);
+        if (i2 < userFullNames.size() && i2 < userDates.size())
+            registrationIndex.emplace(registrationKey(userFullNames[i2], userDates[i2]), indexedUsers);
         for (auto& byLength : bestNumberIndex) noteNumber(byLength.second, name, byLength.first);
     }
 }
@@ -134,6 +151,27 @@ int testApp::findUserIdByName(const std::string& userId) {
     catchUpIndex(*this);
     const auto found = userIdIndex.find(userId);
     return found == userIdIndex.end() ? -1 : found->second;
+}
+
+int testApp::findRegistration(const std::string& prefix, const std::string& fullName,
+                              const std::string& date, std::string& userId) {
+    userId.clear();
+    if (numUsers < 1) return -1;
+    catchUpIndex(*this);
+    // Compared as registerUser stores them.
+    const std::string cleanPrefix = xmlSafeText(prefix);
+    const auto range = registrationIndex.equal_range(
+        registrationKey(xmlSafeText(fullName), xmlSafeText(date)));
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::string& name = userNames[static_cast<size_t>(it->second)];
+        // Its user ID is the prefix and a running number.
+        if (name.size() > cleanPrefix.size() && name.compare(0, cleanPrefix.size(), cleanPrefix) == 0 &&
+            std::isdigit(static_cast<unsigned char>(name[cleanPrefix.size()]))) {
+            userId = name;
+            return userIDs[static_cast<size_t>(it->second)];
+        }
+    }
+    return -1;
 }
 
 int testApp::nextNumberForPrefix(const std::string& prefix) {

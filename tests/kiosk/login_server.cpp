@@ -121,27 +121,37 @@ TEST_F(LoginServer, RefusedNewParticipantReturnsToTheLogInScreen) {
 
 }  // namespace
 
-TEST_F(LoginServer, PressesDuringAPendingLogInChangeNothing) {
+TEST_F(LoginServer, StartWithAnotherEntryReplacesThePendingLogIn) {
     startWith(kTwoAnnas);
     enter(true, "AM1");
     ASSERT_TRUE(app->loginRequested);
-    // Between START and the frame that resolves it: START on the emptied
-    // input, another user ID, and a switch to NEW.
+    // Between START and the frame that resolves it. START on the emptied
+    // input changes nothing.
     h.click(app->guiLogin, "START");
-    h.click(app->guiLogin, "ID");
-    h.type("zz9");
-    h.click(app->guiLogin, "START");
-    h.click(app->guiLogin, "NEW");
     EXPECT_EQ(app->loginId, "am1");
+    // NEW moves the radio and the label, not the pending log-in's kind.
+    h.click(app->guiLogin, "NEW");
     EXPECT_FALSE(app->isNewUser);
-    EXPECT_EQ(h.label(app->guiLogin, "NAME"), "ID");
-    EXPECT_TRUE(h.as<ofxUIToggle>(app->guiLogin, "EXISTING")->getValue());
-    EXPECT_FALSE(h.as<ofxUIToggle>(app->guiLogin, "NEW")->getValue());
+    EXPECT_EQ(h.label(app->guiLogin, "NAME"), "NAME");
+    EXPECT_TRUE(h.as<ofxUIToggle>(app->guiLogin, "NEW")->getValue());
+    // Too little for a name: nothing changes, the input keeps the text.
+    h.click(app->guiLogin, "ID");
+    h.type("j");
+    h.click(app->guiLogin, "START");
+    EXPECT_EQ(app->loginId, "am1");
     EXPECT_FALSE(h.widget(app->guiLogin, "ERRORS")->isVisible());
+    // A name: am1's log-in is withdrawn, the new participant's begins.
+    h.click(app->guiLogin, "ID");
+    h.type("oana");
+    h.click(app->guiLogin, "START");
+    EXPECT_TRUE(app->isNewUser);
+    EXPECT_EQ(app->loginId, "jo");
+    EXPECT_TRUE(app->guiInstructions->isEnabled());
+    EXPECT_EQ(h.label(app->guiInstructions, "ID"), "AUTHENTICATING...");
 
-    h.frame();
-    EXPECT_FALSE(app->loginRequested);
-    EXPECT_EQ(app->tapping.userID, 3);
-    EXPECT_EQ(app->tapping.fileStem, "am1");
-    EXPECT_EQ(app->numUsers, 2);
+    ASSERT_TRUE(h.framesUntilLoggedIn());
+    EXPECT_EQ(app->tapping.userID, 13);
+    EXPECT_EQ(app->tapping.fileStem, "jo1");
+    EXPECT_EQ(h.label(app->guiInstructions, "ID"), app->userIdText());
+    EXPECT_EQ(app->numUsers, 3);
 }

@@ -228,32 +228,46 @@ TEST_F(ClientKiosk, RequestWhoseConnectionEndsUnansweredGoesAgain) {
     EXPECT_EQ(capture.take(), once + once);
 }
 
-TEST_F(ClientKiosk, PressesDuringAPendingLogInSendNoSecondRequest) {
+TEST_F(ClientKiosk, AnotherEntryWithdrawsTheRequestThatLeft) {
     startClient();
     nt::logIn(k, false, "AM1");
     k.frame();
     const std::string request = frame("0<&>am1<&><&><&>");
     EXPECT_EQ(server.read(request.size()), request);
 
-    // START on the emptied input, START with another user ID, NEW: the
-    // pending log-in stays as it was and nothing more goes out.
+    // START on the emptied input and NEW leave the pending log-in alone.
     k.click(app->guiLogin, "START");
-    k.frame();
-    nt::logIn(k, false, "zz9");
     k.frame();
     k.click(app->guiLogin, "NEW");
     k.frame();
     EXPECT_EQ(server.read(SIZE_MAX, 300), "");
     EXPECT_EQ(app->loginId, "am1");
     EXPECT_FALSE(app->isNewUser);
-    EXPECT_EQ(k.label(app->guiLogin, "NAME"), "ID");
-    EXPECT_TRUE(k.as<ofxUIToggle>(app->guiLogin, "EXISTING")->getValue());
+    EXPECT_EQ(k.label(app->guiLogin, "NAME"), "NAME");
     EXPECT_EQ(errorsLabel(), "AUTHENTICATING...");
 
-    ASSERT_TRUE(server.sendAll(frame("3<&>")));
+    // The next participant's user ID: am1's request is withdrawn with its
+    // connection, so its reply can never open am1's run for this person.
+    nt::logIn(k, false, "zz9");
+    EXPECT_TRUE(server.waitClosed()) << "the withdrawn request's connection stays open";
+    rawnet::Socket second;
+    ASSERT_TRUE(nt::framesUntil(k, [&] {
+        if (!second.valid()) second = listener.accept(0);
+        return second.valid();
+    }));
+    const std::string next = frame("0<&>zz9<&><&><&>");
+    std::string got;
+    EXPECT_TRUE(nt::framesUntil(k, [&] {
+        got += second.read(SIZE_MAX, 0);
+        return got.size() >= next.size();
+    }));
+    EXPECT_EQ(got, next);
+
+    ASSERT_TRUE(second.sendAll(frame("-1<&>")));
     EXPECT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
-    EXPECT_EQ(app->tapping.userID, 3);
-    EXPECT_EQ(app->tapping.fileStem, "am1");
+    EXPECT_EQ(app->tapping.userID, -1);
+    EXPECT_EQ(errorsLabel(), "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE");
+    EXPECT_FALSE(app->guiTapping->isEnabled());
 }
 
 TEST_F(ClientKiosk, ReplyNobodyAskedForIsDropped) {

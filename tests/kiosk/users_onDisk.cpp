@@ -88,8 +88,11 @@ TEST_F(UsersOnDisk, EveryReplyOfABurstFindsItsUserInTheFile) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int i = 0; i < kPeers; ++i) {
+            // A kiosk stamps each START: the same name and time stamp again
+            // would be the same registration sent twice.
             ASSERT_TRUE(peers[i].sendAll(frame("1<&>pa<&>participant " + std::to_string(i) +
-                                               "<&>2014-03-07-09-05-02-046<&>")));
+                                               "<&>2014-03-07-09-05-0" + std::to_string(round) +
+                                               "-046<&>")));
         }
         std::vector<std::string> got(kPeers);
         int answered = 0;
