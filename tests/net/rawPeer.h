@@ -62,11 +62,12 @@ public:
         }
         return true;
     }
-    // Listens on 127.0.0.1 on an ephemeral port; returns the port.
-    int listen() {
+    // Listens on 127.0.0.1 on that port (0: an ephemeral one); returns the
+    // port, -1 when it cannot.
+    int listen(int port = 0) {
         close();
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(0);
+        sockaddr_in a = loopback(port);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0) return -1;
         socklen_t len = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
