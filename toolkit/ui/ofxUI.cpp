@@ -28,6 +28,7 @@ constexpr float kStroke = 2;
 
 // The dial's track: from lower left, clockwise over the top to lower right.
 constexpr float kDialStart = 135;
+constexpr float kDialSweep = 270;
 
 // The length of a valid UTF-8 sequence (shortest form, no surrogate, nothing
 // above U+10FFFF) that starts at byte i; 0 when the byte starts none.
@@ -59,9 +60,9 @@ size_t utf8SequenceAt(const std::string& text, size_t i) {
 
 // The byte length of the last character before byte `end`, as the font
 // reads the text: a valid UTF-8 sequence, or else a single byte (drawn as its
-// Latin-1 letter). A byte that is no continuation byte is never inside a
-// sequence, so looking back at most four bytes finds the same characters as
-// reading from the start.
+// Latin-1 letter). A byte that is no continuation byte never lies inside
+// another character, so looking back at most four bytes finds the same
+// characters as reading from the start.
 size_t lastCharacterLength(const std::string& text, size_t end) {
     for (size_t back = 1; back <= 4 && back <= end; ++back) {
         const unsigned char b = static_cast<unsigned char>(text[end - back]);
@@ -70,7 +71,6 @@ size_t lastCharacterLength(const std::string& text, size_t end) {
     }
     return end > 0 ? 1 : 0;
 }
-constexpr float kDialSweep = 270;
 
 // Text drawn with the top of its ink at y.
 void drawTextTop(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
