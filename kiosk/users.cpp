@@ -198,6 +198,8 @@ int testApp::nextNumberForPrefix(const std::string& prefix) {
 
 std::string testApp::prefixFromName(const std::string& name) {
     // Words are divided by spaces only; a run of spaces counts as one.
+    // The prefix counts characters, not bytes: a letter beyond ASCII is two
+    // or more bytes of UTF-8 and still one character of the prefix.
     std::vector<std::string> words;
     size_t i = 0;
     while (i < name.size() && words.size() < 2) {
@@ -207,8 +209,8 @@ std::string testApp::prefixFromName(const std::string& name) {
         if (i > start) words.push_back(name.substr(start, i - start));
     }
     if (words.empty()) return std::string();
-    if (words.size() == 1) return words[0].substr(0, 2);
-    return std::string(1, words[0][0]) + words[1][0];
+    if (words.size() == 1) return utf8Prefix(words[0], 2);
+    return utf8Prefix(words[0], 1) + utf8Prefix(words[1], 1);
 }
 
 int testApp::registerUser(const std::string& prefix, const std::string& fullName,

@@ -36,6 +36,14 @@ TEST_F(UsersFixture, PrefixFromName) {
         {"joana", "jo"},      {"a b c", "ab"},        // further words play no part
         {"r2 d2", "rd"},      {"42", "42"},          {"n/a", "n/"},  // punctuation stays
         {"o'neil x", "ox"},   {"a\tb", "a\t"},                       // only spaces divide words
+        // Characters, not bytes: letters beyond ASCII are whole in the prefix
+        // ("\x" takes every hex digit that follows, hence "\xB6" "b").
+        {"\xC3\xB6sten berg", "\xC3\xB6" "b"},
+        {"\xC3\xA9lodie", "\xC3\xA9l"},
+        {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"},
+        {"b\xC3\xB6rk", "b\xC3\xB6"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5", "\xE6\x97\xA5\xF0\x9F\x8E\xB5"},
+        {"\xD6sten berg", "\xD6" "b"},  // a Latin-1 byte is one character too
     };
     for (const auto& c : cases)
         EXPECT_EQ(app->prefixFromName(c.name), c.prefix) << "name '" << c.name << "'";
@@ -393,16 +401,19 @@ TEST_F(UsersFixture, RegisterUserStoresCleanTexts) {
     // from what remains, and the caller is told that user ID.
     EXPECT_EQ(app->registerUser("a\x01", "anna\x02 \xFFmaria\t", "2014\x1b-03", userId), 0);
     EXPECT_EQ(userId, "a1");
-    EXPECT_EQ(app->registerUser("\xC3", "x", "d", userId), 1);
+    EXPECT_EQ(app->registerUser("\x85", "x", "d", userId), 1);
     EXPECT_EQ(userId,
               "\xEF\xBF\xBD"
               "1")
-        << "a cut sequence becomes U+FFFD";
-    EXPECT_EQ(app->registerUser("\xC3", "x", "d", userId), 2);
+        << "a stray byte without a Latin-1 letter becomes U+FFFD";
+    EXPECT_EQ(app->registerUser("\x85", "x", "d", userId), 2);
     EXPECT_EQ(userId,
               "\xEF\xBF\xBD"
               "2");
-    EXPECT_EQ(app->userFullNames[0], "anna \xEF\xBF\xBDmaria\t");
+    EXPECT_EQ(app->registerUser("\xC3", "x", "d", userId), 3);
+    EXPECT_EQ(userId, "\xC3\x83" "1")
+        << "a cut sequence's lead is its Latin-1 letter";
+    EXPECT_EQ(app->userFullNames[0], "anna \xC3\xBFmaria\t");
     EXPECT_EQ(app->userDates[0], "2014-03");
     EXPECT_EQ(app->findUserIdByName("\xEF\xBF\xBD"
                                     "2"),

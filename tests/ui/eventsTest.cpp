@@ -254,7 +254,7 @@ TEST_F(Events, TextInputTakesKeysOnlyWhileFocused) {
     for (int key :
          std::initializer_list<int>{'N', 'o', 'r', 'a', ' ', 0xE9, OF_KEY_LEFT, OF_KEY_F1, 9, 7})
         ofHeadless::keyPressed(key);
-    EXPECT_EQ(input->getTextString(), "Nora \xe9");
+    EXPECT_EQ(input->getTextString(), "Nora \xC3\xA9");  // the Latin-1 key as UTF-8
     // The application saw every key, each before the input took it.
     ASSERT_EQ(app->seen.size(), 11u);
     EXPECT_EQ(app->seen[2], (std::pair<int, std::string>{'o', "N"}));
@@ -288,6 +288,92 @@ TEST_F(Events, TextInputTakesKeysOnlyWhileFocused) {
     ofHeadless::keyPressed(OF_KEY_BACKSPACE);
     ofHeadless::keyPressed('1');
     EXPECT_EQ(input->getTextString(), "1");
+}
+
+// The keyboard gives a letter beyond ASCII as its Latin-1 code; the input
+// keeps it as UTF-8, and Backspace takes whole characters.
+TEST_F(Events, TextInputKeepsLatin1KeysAsUtf8) {
+    auto* app = new TypingApp;
+    ofHeadless::runApp(app);
+    ofxUITextInput* input = app->input;
+    click(input);
+
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        std::string text;
+    } cases[] = {
+        {"a letter, then ASCII",
+         {0xD6, 'b', '1'},
+         "\xC3\x96"
+         "b1"},
+        {"the first and last Latin-1 keys", {0xA0, 0xFF}, "\xC2\xA0\xC3\xBF"},
+        {"every printable ASCII key keeps its byte", {' ', '~', '%', '<'}, " ~%<"},
+        {"C1 controls are no letters", {'a', 0x80, 0x85, 0x9F, 'b'}, "ab"},
+        {"Backspace takes the whole letter", {'a', 0xD6, OF_KEY_BACKSPACE}, "a"},
+        {"Delete too", {0xE9, 0xE9, OF_KEY_DEL}, "\xC3\xA9"},
+        {"and then the ASCII before it", {'x', 0xE9, OF_KEY_BACKSPACE, OF_KEY_BACKSPACE}, ""},
+        {"on an empty text nothing", {OF_KEY_BACKSPACE, 0xFC}, "\xC3\xBC"},
+    };
+    for (const auto& c : cases) {
+        input->setTextString("");
+        for (int key : c.keys) ofHeadless::keyPressed(key);
+        EXPECT_EQ(input->getTextString(), c.text) << c.what;
+    }
+
+    // Texts set from outside, as the font reads them: Backspace takes a
+    // three- or four-byte character whole, and a byte that is not part of
+    // valid UTF-8 (drawn as its Latin-1 letter) on its own.
+    const struct {
+        std::string before, after;
+    } erased[] = {
+        {"a\xE6\x97\xA5", "a"},
+        {"a\xF0\x9F\x8E\xB5", "a"},
+        {"a\xE9", "a"},                // Latin-1
+        {"\xC3\xA9\xA9", "\xC3\xA9"},  // a stray continuation byte after a letter
+        {"a\xE6\x97", "a\xE6"},        // a cut sequence: byte by byte
+        {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80"},
+        {"\xED\xA0\x80", "\xED\xA0"},  // a surrogate is no character
+        {"\xC3", ""},
+    };
+    for (const auto& e : erased) {
+        input->setTextString(e.before);
+        ofHeadless::keyPressed(OF_KEY_BACKSPACE);
+        EXPECT_EQ(input->getTextString(), e.after) << testing::PrintToString(e.before);
+    }
+}
+
+// A text longer than the field shows its end, cut at whole characters: no
+// half of a two-byte letter is left at the front to be drawn as another.
+TEST_F(Events, LongTextShowsItsEndInWholeCharacters) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    std::vector<ofxUITextInput*> inputs;
+    for (int w = 40; w <= 232; w += 3) {
+        inputs.push_back(new ofxUITextInput("ID" + std::to_string(w), "", static_cast<float>(w), 0,
+                                            OFX_UI_FONT_MEDIUM));
+        canvas.addWidgetDown(inputs.back());
+    }
+    const ofTrueTypeFont& font = canvas.getFont(OFX_UI_FONT_MEDIUM);
+    const std::string letters[] = {"\xC3\x96", "b", "\xC3\xA9", "\xE6\x97\xA5", "W", "i"};
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += letters[(i * 7) % 6];
+    for (ofxUITextInput* input : inputs) {
+        input->setTextString(text);
+        const std::string shown = input->getShownText();
+        const float room = input->getRect()->getWidth() - 2 * input->getPadding() - 3;
+        ASSERT_FALSE(shown.empty());
+        ASSERT_LT(shown.size(), text.size());
+        EXPECT_EQ(text.substr(text.size() - shown.size()), shown) << "the end of the text";
+        const unsigned char first = static_cast<unsigned char>(shown[0]);
+        EXPECT_NE(first & 0xC0, 0x80) << "starts inside a character: field " << input->getName();
+        EXPECT_LE(font.stringWidth(shown), room) << input->getName();
+        // One character more would not fit.
+        size_t more = text.size() - shown.size() - 1;
+        while ((static_cast<unsigned char>(text[more]) & 0xC0) == 0x80) --more;
+        EXPECT_GT(font.stringWidth(text.substr(more)), room) << input->getName();
+    }
+    inputs.back()->setTextString("Nora");
+    EXPECT_EQ(inputs.back()->getShownText(), "Nora") << "a short text shows whole";
 }
 
 TEST_F(Events, SliderValuesClampAndRenewTheCaption) {

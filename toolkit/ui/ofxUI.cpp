@@ -30,6 +30,48 @@ constexpr float kStroke = 2;
 constexpr float kDialStart = 135;
 constexpr float kDialSweep = 270;
 
+// The length of a valid UTF-8 sequence (shortest form, no surrogate, nothing
+// above U+10FFFF) that starts at byte i; 0 when the byte starts none.
+size_t utf8SequenceAt(const std::string& text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+// The byte length of the last character before byte `end`, as the font
+// reads the text: a valid UTF-8 sequence, or else a single byte (drawn as its
+// Latin-1 letter). A byte that is no continuation byte never lies inside
+// another character, so looking back at most four bytes finds the same
+// characters as reading from the start.
+size_t lastCharacterLength(const std::string& text, size_t end) {
+    for (size_t back = 1; back <= 4 && back <= end; ++back) {
+        const unsigned char b = static_cast<unsigned char>(text[end - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        return utf8SequenceAt(text, end - back) == back ? back : 1;
+    }
+    return end > 0 ? 1 : 0;
+}
+
 // Text drawn with the top of its ink at y.
 void drawTextTop(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
     const ofRectangle ink = font.getStringBoundingBox(text, 0, 0);
@@ -315,10 +357,7 @@ void ofxUITextInput::draw() {
     outline(x, y, w, h);
 
     const ofTrueTypeFont& font = canvas_->getFont(size_);
-    // A long text shows its end, where typing happens.
-    const float room = w - 2 * padding_ - 3;
-    std::string shown = text_;
-    while (!shown.empty() && font.stringWidth(shown) > room) shown.erase(0, 1);
+    const std::string shown = getShownText();
     const float baseline = y + (h - font.getAscenderHeight() - font.getDescenderHeight()) / 2 +
                            font.getAscenderHeight();
     font.drawString(shown, x + padding_, baseline);
@@ -342,10 +381,32 @@ void ofxUITextInput::keyPressed(int key) {
         focus_ = false;
         fire();
     } else if (key == 8 || key == 127) {
-        if (!text_.empty()) text_.pop_back();
-    } else if (key >= 32 && key <= 255) {
-        text_ += static_cast<char>(static_cast<unsigned char>(key));
+        text_.erase(text_.size() - lastCharacterLength(text_, text_.size()));
+    } else if (key >= 32 && key <= 126) {
+        text_ += static_cast<char>(key);
+    } else if (key >= 160 && key <= 255) {
+        // The keyboard's Latin-1 letter, kept as UTF-8 like every text of
+        // the kiosk. 128..159 are the C1 controls, no letters.
+        text_ += static_cast<char>(0xC0 | (key >> 6));
+        text_ += static_cast<char>(0x80 | (key & 0x3F));
     }
+}
+
+std::string ofxUITextInput::getShownText() const {
+    if (!canvas_) return text_;
+    const ofTrueTypeFont& font = canvas_->getFont(size_);
+    // A long text shows its end, where typing happens: whole characters are
+    // taken from the end while they fit. The width only grows as characters
+    // are added, so this is the longest end that fits, and the cost follows
+    // the field's width, not the length of the text.
+    const float room = rect_.width - 2 * padding_ - 3;
+    size_t start = text_.size();
+    while (start > 0) {
+        const size_t before = start - lastCharacterLength(text_, start);
+        if (font.stringWidth(text_.substr(before)) > room) break;
+        start = before;
+    }
+    return text_.substr(start);
 }
 
 // ---- sliders ------------------------------------------------------------

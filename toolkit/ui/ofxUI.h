@@ -205,8 +205,14 @@ public:
     // padding above and below the text).
     ofxUITextInput(const std::string& name, const std::string& text, float w, float h = 0,
                    int size = OFX_UI_FONT_MEDIUM);
+    // The text is UTF-8: a typed key 160..255 (the keyboard's Latin-1
+    // letter) is stored as its two-byte UTF-8 form, ASCII keys as their
+    // byte; Backspace and Delete remove the last whole character.
     const std::string& getTextString() const { return text_; }
     void setTextString(const std::string& text) { text_ = text; }
+    // What the field shows: the longest end of the text, in whole
+    // characters, that fits inside it.
+    std::string getShownText() const;
     bool hasFocus() const { return focus_; }
     void setFocus(bool focus) { focus_ = focus; }
     void setCanvas(ofxUICanvas* canvas) override;

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# A name with a letter beyond ASCII, typed on the real keyboard path: the
+# kiosk full screen under Xvfb with the demo data, keys from xdotool on a
+# Swedish keyboard map, so FreeGLUT gets Ö as its Latin-1 byte (0xD6) from
+# Shift and a key of the map, as on a kiosk with such a keyboard.
+#   1. NEW, "Östen Berg", START: the instructions screen shows the user ID,
+#      and data/users.xml holds <name>Öb1</name> and <fullname>Östen
+#      berg</fullname> in UTF-8; START leads to the tapping screen; the exit
+#      code quits.
+#   2. The kiosk starts again on the same data folder (it reads users.xml
+#      anew): EXISTING, "Öb1", START opens the tapping screen, showing the
+#      same user ID as on the first visit, not the error of an unknown ID.
+# Every XML file that the kiosk wrote in data/ is then well-formed XML in
+# UTF-8 (xmllint). The pictures of the screens stay in
+# <build folder>/artifacts/latin1-*.png.
+# Usage: login_latin1_name.sh <build folder> <source folder>
+BUILD="$(cd "$1" && pwd)"
+SRC="$(cd "$2" && pwd)"
+source "$SRC/tests/window/common.bash"
+
+command -v xmllint >/dev/null || fail "xmllint is missing (Debian package libxml2-utils)"
+
+start_xvfb 1280x1024
+# A Swedish keyboard, with a key of its own for Ö (Shift and the key right of
+# L). A letter that the keyboard map lacks, xdotool types by binding it to a
+# spare keycode for a moment: the kiosk then gets the small letter (ö, for a
+# keycode with one symbol) or, when it reads the key after xdotool has undone
+# the binding, nothing at all.
+setxkbmap -layout se || fail "cannot set a Swedish keyboard map"
+copy_demo_data
+# Full screen: in a 640 x 480 window the instructions screen's START lies
+# below the window's edge. 60 frames a second leave the cores to the tests.
+set_setting fullscreen 1
+set_setting fps 60
+set_setting launchScript 0
+set_setting verbose 0
+set_setting passToExit vorq
+kiosk_layout
+touch "$WORK/before-kiosk"
+mkdir -p "$BUILD/artifacts"
+rm -f "$BUILD"/artifacts/latin1-*.png
+
+# The user ID label of a screen: it grows with its text from the left edge
+# of the set-up "ID", so the region reaches far to its right.
+label_region() {
+    local x y w h
+    read -r x y w h < <(widget_box "$1" ID)
+    echo "460x$((h + 8))+$((x - 4))+$((y - 4))"
+}
+# shot_region REGION FILE: that part of the window, now.
+shot_region() {
+    import -window "$WID" -crop "$1" +repage "$2" || fail "no picture"
+}
+# inked FILE: the picture shows something right of where a bare "ID" would
+# end: the label holds a longer text.
+inked() {
+    [ "$(convert "$1" -crop 300x40+160+0 +repage -format %k info:)" -gt 1 ]
+}
+# settled_region REGION PREVIOUS FILE WHAT: waits until the region shows a
+# label longer than "ID", in a picture other than PREVIOUS, that then stays
+# the same for over a second, and keeps that picture in FILE.
+settled_region() {
+    local still=0
+    cp "$2" "$WORK/settle-last.png"
+    for _ in $(seq 1 300); do
+        sleep 0.2
+        kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended: $4"
+        shot_region "$1" "$WORK/settle-now.png"
+        if same_picture "$WORK/settle-now.png" "$WORK/settle-last.png" &&
+            ! same_picture "$WORK/settle-now.png" "$2" && inked "$WORK/settle-now.png"; then
+            still=$((still + 1))
+            if [ "$still" -ge 6 ]; then
+                cp "$WORK/settle-now.png" "$3"
+                return 0
+            fi
+        else
+            still=0
+            cp "$WORK/settle-now.png" "$WORK/settle-last.png"
+        fi
+    done
+    import -window "$WID" "$BUILD/artifacts/latin1-failed.png" || true
+    fail "$4 (see artifacts/latin1-failed.png)"
+}
+full_screen() {
+    local geometry=""
+    for _ in $(seq 1 1200); do
+        geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
+        [ "$geometry" = "1280x1024" ] && return 0
+        sleep 0.05
+    done
+    fail "the window did not go full screen ($geometry)"
+}
+# wait_drawn: the log-in screen is drawn (its first frame comes after
+# set-up; a click before it finds no screen).
+wait_drawn() {
+    local colors
+    for _ in $(seq 1 600); do
+        colors="$(import -window "$WID" -crop "$(label_region login)" +repage -format %k info: 2>/dev/null || true)"
+        [ "${colors:-0}" -gt 1 ] 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the log-in screen was not drawn"
+}
+quit_kiosk() {
+    xdotool mousemove 5 5
+    xdotool type --delay 50 vorq
+    wait_exit 20
+    [ "$KIOSK_STATUS" -eq 0 ] || fail "exit status $KIOSK_STATUS"
+}
+
+INSTR_ID="$(label_region instructions)"
+TAP_ID="$(label_region tapping)"
+read -r qx qy qw qh < <(widget_box tapping QUIT)
+TAP_QUIT="$((qw + 8))x$((qh + 8))+$((qx - 4))+$((qy - 4))"
+
+# ---- visit 1: a new participant --------------------------------------------
+start_kiosk
+WID="$(wait_window)"
+full_screen
+xdotool mousemove 5 5
+wait_drawn
+shot_region "$INSTR_ID" "$WORK/instr-id-before.png"
+click_widget login ID
+LC_ALL=C.UTF-8 xdotool type --delay 50 "Östen Berg"
+click_widget login START
+xdotool mousemove 5 5
+# The instructions screen opens at once with its label reading "ID"; the
+# user ID follows once users.xml holds it.
+settled_region "$INSTR_ID" "$WORK/instr-id-before.png" "$WORK/instr-id-1.png" \
+    "the instructions screen did not show a user ID"
+import -window "$WID" "$BUILD/artifacts/latin1-instructions.png" || fail "no screenshot"
+USERS="$(cat "$WORK/data/users.xml" 2>/dev/null || true)"
+grep -qx "        <name>Öb1</name>" <<<"$USERS" || fail "no <name>Öb1</name> in users.xml: $USERS"
+grep -qx "        <fullname>Östen berg</fullname>" <<<"$USERS" ||
+    fail "no <fullname>Östen berg</fullname> in users.xml: $USERS"
+iconv -f UTF-8 -t UTF-8 "$WORK/data/users.xml" >/dev/null || fail "users.xml is not UTF-8"
+
+# Where the tapping screen's label will be, the instructions text is now.
+shot_region "$TAP_ID" "$WORK/tap-id-before.png"
+click_widget instructions START
+xdotool mousemove 5 5
+settled_region "$TAP_ID" "$WORK/tap-id-before.png" "$WORK/tap-id-1.png" \
+    "the tapping screen did not open"
+import -window "$WID" "$BUILD/artifacts/latin1-tapping-1.png" || fail "no screenshot"
+shot_region "$TAP_QUIT" "$WORK/tap-quit.png"
+quit_kiosk
+
+# ---- visit 2: the same participant returns -----------------------------------
+start_kiosk
+WID="$(wait_window)"
+full_screen
+xdotool mousemove 5 5
+wait_drawn
+shot_region "$TAP_ID" "$WORK/tap-id-login.png"
+click_widget login EXISTING
+click_widget login ID
+LC_ALL=C.UTF-8 xdotool type --delay 50 "Öb1"
+click_widget login START
+xdotool mousemove 5 5
+settled_region "$TAP_ID" "$WORK/tap-id-login.png" "$WORK/tap-id-2.png" \
+    "the tapping screen did not open after the returning log-in"
+import -window "$WID" "$BUILD/artifacts/latin1-tapping-2.png" || fail "no screenshot"
+# The tapping screen (its QUIT button where the log-in screen has none),
+# with the same user ID as on the first visit.
+shot_region "$TAP_QUIT" "$WORK/tap-quit-2.png"
+same_picture "$WORK/tap-quit.png" "$WORK/tap-quit-2.png" ||
+    fail "the tapping screen did not open for Öb1 (see artifacts/latin1-tapping-2.png)"
+same_picture "$WORK/tap-id-1.png" "$WORK/tap-id-2.png" ||
+    fail "the tapping screen shows another user ID than on the first visit"
+quit_kiosk
+
+# ---- the files -----------------------------------------------------------------
+[ "$(grep -c "<user>" "$WORK/data/users.xml")" -eq 1 ] || fail "users.xml: $(cat "$WORK/data/users.xml")"
+written="$(find "$WORK/data" -name '*.xml' -newer "$WORK/before-kiosk" | sort)"
+grep -q "/users.xml$" <<<"$written" || fail "the kiosk wrote no users.xml"
+while IFS= read -r f; do
+    xmllint --noout "$f" 2>"$WORK/xmllint.txt" || fail "$f is not well-formed: $(cat "$WORK/xmllint.txt")"
+done <<<"$written"
+echo "ok: Östen Berg got the user ID Öb1 and logged in with it again; $(wc -l <<<"$written") XML files well-formed"
