@@ -3,6 +3,7 @@
 // kiosk from its own user table, on a client through the server) and begins
 // the participant's run.
 #include "testApp.h"
+#include "xmlText.h"
 
 namespace {
 
@@ -12,13 +13,6 @@ const char* const kWaiting = "AUTHENTICATING...";
 const char* const kCannotLogIn = "ERROR! LOG-IN NOT POSSIBLE NOW. PLEASE TRY AGAIN LATER";
 // A log-in not completed by then is withdrawn.
 const int kLoginTimeLimitMs = 30000;
-
-// Characters of UTF-8 text; a byte that is not part of valid UTF-8 counts as one.
-size_t utf8Length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(kWhiteSpace);

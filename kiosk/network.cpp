@@ -20,6 +20,7 @@
 #include <iostream>
 
 #include "testApp.h"
+#include "xmlText.h"
 
 namespace {
 
@@ -100,7 +101,9 @@ void testApp::answerClientKiosks() {
             }
             scratch() << numericId << kFieldEnd << newUserId << kFieldEnd;
         } else {
-            scratch() << findUserIdByName(fields[1]) << kFieldEnd;
+            // As a registration's texts are stored: a kiosk of an older
+            // version sends a letter beyond ASCII as its Latin-1 byte.
+            scratch() << findUserIdByName(xmlSafeText(fields[1])) << kFieldEnd;
         }
         reply.text = scratchStream.str();
         repliesWaiting.push_back(std::move(reply));

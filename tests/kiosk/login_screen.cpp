@@ -48,6 +48,12 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         {true, "  Am12 ", "am12", nullptr},
         {true, "ab", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
         {true, "  ab  ", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
+        // The keyboard's Latin-1 key for a letter beyond ASCII is one
+        // character, though two bytes once in UTF-8.
+        {false, "\xD6", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN"},
+        {false, "\xD6sten Berg", "\xC3\x96" "b", nullptr},
+        {true, "\xD6" "b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
+        {true, "\xD6" "b1", "\xC3\x96" "b1", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.existing ? "EXISTING '" : "NEW '") + c.typed + "'");
