@@ -142,7 +142,10 @@ TEST(StartConnect, AbandonedAttemptsNeitherWaitNorLeak) {
     } ways[] = {
         {"close", [](std::unique_ptr<ofxTCPClient>& c) { c->close(); }},
         {"destructor", [](std::unique_ptr<ofxTCPClient>& c) { c.reset(); }},
-        {"a new attempt", [&](std::unique_ptr<ofxTCPClient>& c) { c->startConnect("127.0.0.1", drop.port(), 20000); }},
+        {"a new attempt",
+         [&](std::unique_ptr<ofxTCPClient>& c) {
+             c->startConnect("127.0.0.1", drop.port(), 20000);
+         }},
     };
     std::vector<std::unique_ptr<ofxTCPClient>> kept;
     for (const auto& way : ways) {
@@ -250,7 +253,8 @@ TEST(StartConnect, TheConnectionIsTakenOverByWhicheverCallComesFirst) {
              std::string m;
              return waitUntil([&] { return !(m = c.receive()).empty(); }) && m == "welcome";
          }},
-        {"isConnected", [](ofxTCPClient& c, rawnet::Socket&) { return waitUntil([&] { return c.isConnected(); }); }},
+        {"isConnected", [](ofxTCPClient& c,
+                           rawnet::Socket&) { return waitUntil([&] { return c.isConnected(); }); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +295,8 @@ TEST(StartConnect, FramesMessagesAsASetUpConnectionDoes) {
 
         ASSERT_TRUE(client.send("1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>"));
         ASSERT_TRUE(client.send("0<&>am1<&><&><&>"));
-        const std::string out = frame("1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>") + frame("0<&>am1<&><&><&>");
+        const std::string out =
+            frame("1<&>am<&>anna maria<&>2014-03-07-09-05-02-046<&>") + frame("0<&>am1<&><&><&>");
         EXPECT_EQ(peer.read(out.size()), out);
 
         ASSERT_TRUE(peer.sendAll(frame("13<&>am8<&>") + frame("5<&>") + "-1<&>[/T"));

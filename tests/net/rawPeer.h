@@ -73,7 +73,8 @@ public:
         close();
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a = loopback(0);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0) return -1;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0)
+            return -1;
         socklen_t len = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         return ntohs(a.sin_port);
@@ -115,13 +116,15 @@ public:
     // time; bytes that come first are skipped.
     bool waitClosed(int timeoutMs = 5000) {
         if (closedSeen_) return true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char buf[4096];
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 10) <= 0) continue;
             const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return closedSeen_ = true;
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return closedSeen_ = true;
         }
         return false;
     }
@@ -164,13 +167,16 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listener_.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_.fd(), 0) != 0)
+        if (::bind(listener_.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_.fd(), 0) != 0)
             return;
         socklen_t len = sizeof a;
         getsockname(listener_.fd(), reinterpret_cast<sockaddr*>(&a), &len);
         for (int i = 0; i < 2; ++i) {
             Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) return;
+            if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 &&
+                errno != EINPROGRESS)
+                return;
             if (i == 0) {
                 // The first fills the queue; the port drops only once it is in.
                 pollfd p{s.fd(), POLLOUT, 0};
@@ -192,7 +198,8 @@ public:
         for (const auto& f : fillers_) {
             sockaddr_in own{};
             len = sizeof own;
-            if (getsockname(f.fd(), reinterpret_cast<sockaddr*>(&own), &len) == 0 && own.sin_port == peer.sin_port)
+            if (getsockname(f.fd(), reinterpret_cast<sockaddr*>(&own), &len) == 0 &&
+                own.sin_port == peer.sin_port)
                 return true;
         }
         return false;

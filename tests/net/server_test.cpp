@@ -292,7 +292,8 @@ TEST(TcpServer, ConnectionsOwedAReplyAreNeverClosedToMakeRoom) {
     }
     {
         SCOPED_TRACE("all owed a reply: the newcomer is turned away, once said");
-        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id) server.setClientAwaitingReply(id, true);
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id)
+            server.setClientAwaitingReply(id, true);
         testing::internal::CaptureStderr();
         rawnet::Socket newcomer;
         ASSERT_TRUE(newcomer.connect(server.getPort()));
@@ -302,7 +303,8 @@ TEST(TcpServer, ConnectionsOwedAReplyAreNeverClosedToMakeRoom) {
         EXPECT_NE(log.find("turning away 127.0.0.1"), std::string::npos) << log;
         openPeers(-1);
         EXPECT_EQ(server.getNumClients(), ofxTCPServer::MAX_CLIENTS);
-        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id) EXPECT_TRUE(server.isClientConnected(id)) << id;
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id)
+            EXPECT_TRUE(server.isClientConnected(id)) << id;
     }
     {
         SCOPED_TRACE("one unmarked again, though it is not the idlest");

@@ -238,7 +238,8 @@ int finishConnect(int fd, Clock::time_point deadline, int wakeFd) {
     for (;;) {
         int timeoutMs = -1;
         if (deadline != Clock::time_point::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return ETIMEDOUT;
             timeoutMs = static_cast<int>(std::min<long long>(left, 24LL * 3600 * 1000));
         }
@@ -385,7 +386,8 @@ struct ofxTCPClient::Impl {
                 giveUpLocked();
                 const std::string within = "within " + std::to_string(attempt->timeoutMs) + " ms";
                 error = attempt->resolved.load()
-                            ? "cannot connect to " + ip + ":" + std::to_string(port) + ": no connection " + within
+                            ? "cannot connect to " + ip + ":" + std::to_string(port) +
+                                  ": no connection " + within
                             : "cannot resolve " + ip + ": no answer " + within;
             } else {
                 return true;
@@ -459,12 +461,13 @@ void ofxTCPClient::startConnect(const std::string& ip, int port, int timeoutMs) 
         ofLogError() << "ofxTCPClient: " << port << " is not a TCP port";
         return;
     }
-    auto attempt = std::make_shared<Attempt>(Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs)),
-                                             std::max(0, timeoutMs));
+    auto attempt = std::make_shared<Attempt>(
+        Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs)), std::max(0, timeoutMs));
     try {
         std::thread([attempt, ip, port] { runAttempt(attempt, ip, port); }).detach();
     } catch (const std::system_error& e) {
-        ofLogError() << "ofxTCPClient: cannot connect to " << ip << ":" << port << ": no thread: " << e.what();
+        ofLogError() << "ofxTCPClient: cannot connect to " << ip << ":" << port
+                     << ": no thread: " << e.what();
         return;
     }
     impl_->attempt = std::move(attempt);
@@ -580,7 +583,8 @@ void ofxTCPServer::Impl::acceptLoop() {
             adopt(fd, peerAddress(addr));
             continue;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+            continue;
         // Out of descriptors or memory: the pending connection stays in the
         // backlog, so pause instead of spinning on it. The pause ends early
         // when the server closes.
@@ -611,7 +615,8 @@ bool ofxTCPServer::setup(int port, bool /*blocking*/) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
         ofLogError() << "ofxTCPServer: cannot listen on port " << port << ": " << errorText(errno);
         ::close(fd);
         return false;
