@@ -2,6 +2,9 @@
 // would otherwise reach port p, through htons as through the resolver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "ofxNetwork.h"
 #include "rawPeer.h"
 
@@ -14,6 +17,14 @@ TEST(TcpPorts, NumbersBeyondSixteenBitsAreRefusedNotWrapped) {
     for (int bad : {port + 65536, -1, 0}) {
         EXPECT_FALSE(client.setup("127.0.0.1", bad)) << bad;
         EXPECT_FALSE(client.isConnected()) << bad;
+        // The attempt off the caller's thread fails at once, and says so once.
+        testing::internal::CaptureStderr();
+        client.startConnect("127.0.0.1", bad, 5000);
+        EXPECT_FALSE(client.isConnecting()) << bad;
+        EXPECT_FALSE(client.isConnected()) << bad;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(std::to_string(bad)), std::string::npos) << log;
     }
     EXPECT_FALSE(listener.accept(200).valid()) << "a connection reached the wrapped port";
 

@@ -260,6 +260,73 @@ TEST(TcpServer, FullServerClosesTheConnectionIdleLongest) {
     }
 }
 
+TEST(TcpServer, ConnectionsOwedAReplyAreNeverClosedToMakeRoom) {
+    // Nobody speaks, so the peers are idle in the order they connected; the
+    // newcomers below each show whom a full server closes.
+    ofxTCPServer server;
+    ASSERT_TRUE(server.setup(0));
+    std::vector<rawnet::Socket> peers;  // by client number
+    for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id) peers.push_back(connectAs(server, id));
+    const auto openPeers = [&](int except) {
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (static_cast<int>(i) == except) continue;
+            EXPECT_FALSE(peers[i].waitClosed(5)) << "peer " << i << " closed";
+        }
+    };
+    // A newcomer that should take `id`'s place, `id`'s peer closed; it then
+    // stands in the peers under that number.
+    const auto replaces = [&](int id) {
+        rawnet::Socket newcomer;
+        ASSERT_TRUE(newcomer.connect(server.getPort()));
+        EXPECT_TRUE(peers[static_cast<size_t>(id)].waitClosed()) << "peer " << id << " still open";
+        openPeers(id);
+        ASSERT_TRUE(newcomer.sendAll(frame("newcomer")));
+        EXPECT_EQ(nextMessage(server, id), "newcomer");
+        peers[static_cast<size_t>(id)] = std::move(newcomer);
+    };
+
+    {
+        SCOPED_TRACE("the three idlest owed a reply: the fourth makes room");
+        for (int id : {0, 1, 2}) server.setClientAwaitingReply(id, true);
+        replaces(3);
+    }
+    {
+        SCOPED_TRACE("all owed a reply: the newcomer is turned away, once said");
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id)
+            server.setClientAwaitingReply(id, true);
+        testing::internal::CaptureStderr();
+        rawnet::Socket newcomer;
+        ASSERT_TRUE(newcomer.connect(server.getPort()));
+        EXPECT_TRUE(newcomer.waitClosed());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("turning away 127.0.0.1"), std::string::npos) << log;
+        openPeers(-1);
+        EXPECT_EQ(server.getNumClients(), ofxTCPServer::MAX_CLIENTS);
+        for (int id = 0; id < ofxTCPServer::MAX_CLIENTS; ++id)
+            EXPECT_TRUE(server.isClientConnected(id)) << id;
+    }
+    {
+        SCOPED_TRACE("one unmarked again, though it is not the idlest");
+        server.setClientAwaitingReply(7, false);
+        replaces(7);
+    }
+    {
+        SCOPED_TRACE("the mark does not pass to the next connection under that number");
+        // Peer 10, owed a reply, leaves by itself; a newcomer takes number
+        // 10 without closing anybody, and is the one to make room next.
+        peers[10].close();
+        ASSERT_TRUE(waitUntil([&] {
+            server.receive(10);
+            return !server.isClientConnected(10);
+        }));
+        peers[10] = connectAs(server, 10);
+        openPeers(-1);
+        server.setClientAwaitingReply(7, true);  // the newcomer of the last case
+        replaces(10);
+    }
+}
+
 TEST(TcpClient, ConnectAttemptResult) {
     ofxTCPClient client;
     const int nobody = rawnet::freePort();

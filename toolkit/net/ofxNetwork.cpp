@@ -3,6 +3,9 @@
 // Every message travels as its text, "[/TCP]" and one zero byte. Sockets are
 // non-blocking once connected, so receive and send never hold up a frame;
 // only ofxTCPClient::setup waits, for its one connection attempt.
+// ofxTCPClient::startConnect makes that attempt on a thread of its own with a
+// time limit, because neither the resolver nor a connect to a host that drops
+// the attempt (about two minutes of retries) can be bounded otherwise.
 //
 // Limits:
 //  - a connection holds at most kMaxBuffered bytes that do not yet form a
@@ -14,10 +17,16 @@
 //    has come for the longest time: peers that connect and then say nothing
 //    (or kiosks long done with their log-in, which reconnect when they next
 //    need the server) cannot lock everybody else out.
+//  - a connection whose request has been taken but not yet answered can be
+//    marked as owed a reply; it is never the one closed to make room, and
+//    when all are so marked the newcomer is turned away instead.
 //  - one thread at a time may use an object through its public operations;
 //    the server's accept thread is internal and shares the client table
 //    (under a mutex) and the connections, each of which has a mutex of its
-//    own because the accept thread may close one to make room.
+//    own because the accept thread may close one to make room. A client's
+//    connect thread shares only its Attempt (below) with the client, never
+//    the client itself, so the client can go while the thread still waits
+//    on the resolver; that thread is never joined.
 #include "ofxNetwork.h"
 
 #include <arpa/inet.h>
@@ -26,15 +35,19 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
 
 #include "ofLog.h"
 
@@ -51,11 +64,6 @@ void setNoDelay(int fd) {
     // Nagle's algorithm would only add latency to them.
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-bool setNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 std::string peerAddress(const sockaddr_storage& addr) {
@@ -84,6 +92,11 @@ public:
 
     bool isOpen() const { return open_.load(); }
     const std::string& ip() const { return ip_; }
+
+    // Owed a reply: the server holds a reply to this connection back, so it
+    // must not be closed to make room. Starts false with every connection.
+    bool awaitingReply() const { return awaitingReply_.load(); }
+    void setAwaitingReply(bool awaiting) { awaitingReply_.store(awaiting); }
 
     // When bytes last came from the peer (the connection's start until then).
     // Bytes that have come but are not read yet, or a whole message not yet
@@ -193,6 +206,7 @@ private:
     int fd_;
     std::string ip_;
     std::atomic<bool> open_;
+    std::atomic<bool> awaitingReply_{false};
     Clock::time_point lastReceived_;
     std::string in_;
     std::string out_;
@@ -204,10 +218,217 @@ private:
 // ---------------------------------------------------------------------------
 // client
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A blocked poll or connect ends early when a byte arrives on wakeFd (an
+// eventfd; -1 for none).
+bool woken(int wakeFd) {
+    if (wakeFd < 0) return false;
+    pollfd p{wakeFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// Waits until the non-blocking connect on fd has an outcome, the deadline
+// passes (Clock::time_point::max() for none) or wakeFd is signalled. Returns
+// 0 when connected, else an errno value (ETIMEDOUT past the deadline,
+// ECANCELED when woken).
+int finishConnect(int fd, Clock::time_point deadline, int wakeFd) {
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return ETIMEDOUT;
+            timeoutMs = static_cast<int>(std::min<long long>(left, 24LL * 3600 * 1000));
+        }
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (ready == 0) continue;  // the deadline is checked above
+        if (wakeFd >= 0 && p[1].revents != 0) return ECANCELED;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+        return err;
+    }
+}
+
+// Resolves ip and connects to each of its addresses in turn while time
+// remains (limitMs: the time limit, for the message). Returns a non-blocking
+// connected socket, or -1 with the reason in `error` (empty when woken: the
+// caller no longer wants it). `resolved` is set once the resolver has
+// answered.
+int connectTo(const std::string& ip, int port, Clock::time_point deadline, int limitMs, int wakeFd,
+              std::atomic<bool>* resolved, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int gai = getaddrinfo(ip.c_str(), service.c_str(), &hints, &found);
+    if (resolved) resolved->store(true);
+    if (gai != 0) {
+        error = "cannot resolve " + ip + ": " + gai_strerror(gai);
+        return -1;
+    }
+    int fd = -1;
+    int lastError = ETIMEDOUT;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        if (woken(wakeFd)) {
+            lastError = ECANCELED;
+            break;
+        }
+        if (deadline != Clock::time_point::max() && Clock::now() >= deadline) {
+            lastError = ETIMEDOUT;
+            break;
+        }
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        int err = 0;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            err = errno;
+            if (err == EINPROGRESS || err == EINTR) err = finishConnect(fd, deadline, wakeFd);
+        }
+        if (err != 0) {
+            lastError = err;
+            ::close(fd);
+            fd = -1;
+            if (err == ECANCELED) break;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        if (lastError == ECANCELED) {
+            error.clear();
+        } else if (lastError == ETIMEDOUT && deadline != Clock::time_point::max()) {
+            error = "cannot connect to " + ip + ":" + service + ": no connection within " +
+                    std::to_string(limitMs) + " ms";
+        } else {
+            error = "cannot connect to " + ip + ":" + service + ": " + errorText(lastError);
+        }
+        return -1;
+    }
+    setNoDelay(fd);
+    return fd;
+}
+
+// What a client and its connect thread share. The thread hands over its
+// socket under the mutex unless the client has abandoned the attempt; then
+// it closes the socket itself. Whoever lets go last frees it.
+struct Attempt {
+    Attempt(Clock::time_point until, int ms)
+        : deadline(until), timeoutMs(ms), wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Attempt() {
+        if (fd >= 0) ::close(fd);
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    const Clock::time_point deadline;
+    const int timeoutMs;
+    const int wakeFd;  // cuts the thread's connect short once abandoned
+    std::atomic<bool> resolved{false};
+
+    std::mutex mutex;  // guards what follows
+    bool done = false;
+    bool abandoned = false;
+    int fd = -1;        // the connected socket, until the client takes it
+    std::string error;  // why it failed, when done without a socket
+};
+
+void runAttempt(const std::shared_ptr<Attempt>& a, const std::string& ip, int port) {
+    std::string error;
+    const int fd = connectTo(ip, port, a->deadline, a->timeoutMs, a->wakeFd, &a->resolved, error);
+    std::lock_guard<std::mutex> lock(a->mutex);
+    if (a->abandoned) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    a->fd = fd;
+    a->error = error;
+    a->done = true;
+}
+
+// The thread normally ends at the deadline by itself; past it and this much
+// more (a resolver that does not answer, a thread not yet scheduled) the
+// client gives the attempt up without it.
+constexpr auto kGrace = std::chrono::milliseconds(200);
+
+}  // namespace
+
 struct ofxTCPClient::Impl {
     std::unique_ptr<Connection> conn;
+    std::shared_ptr<Attempt> attempt;  // while one runs or its outcome is not taken yet
     std::string ip;
     int port = 0;
+
+    // Takes over the attempt's outcome once it has one; true while it runs.
+    bool settle() {
+        if (!attempt) return false;
+        int fd = -1;
+        std::string error;
+        {
+            std::lock_guard<std::mutex> lock(attempt->mutex);
+            if (attempt->done) {
+                fd = attempt->fd;
+                attempt->fd = -1;
+                error = attempt->error;
+            } else if (Clock::now() >= attempt->deadline + kGrace) {
+                giveUpLocked();
+                const std::string within = "within " + std::to_string(attempt->timeoutMs) + " ms";
+                error = attempt->resolved.load()
+                            ? "cannot connect to " + ip + ":" + std::to_string(port) +
+                                  ": no connection " + within
+                            : "cannot resolve " + ip + ": no answer " + within;
+            } else {
+                return true;
+            }
+        }
+        attempt.reset();
+        if (fd >= 0) {
+            conn.reset(new Connection(fd, ip));
+        } else {
+            ofLogError() << "ofxTCPClient: " << error;
+        }
+        return false;
+    }
+
+    // Drops the attempt without waiting for its thread. An outcome that came
+    // but was not taken yet is still told (a failure) or closed (a socket).
+    void abandon() {
+        if (!attempt) return;
+        std::string error;
+        {
+            std::lock_guard<std::mutex> lock(attempt->mutex);
+            if (attempt->done) {
+                if (attempt->fd >= 0) ::close(attempt->fd);
+                attempt->fd = -1;
+                error = attempt->error;
+            } else {
+                giveUpLocked();
+            }
+        }
+        attempt.reset();
+        if (!error.empty()) ofLogError() << "ofxTCPClient: " << error;
+    }
+
+private:
+    void giveUpLocked() {
+        attempt->abandoned = true;
+        const uint64_t one = 1;
+        if (attempt->wakeFd >= 0 && ::write(attempt->wakeFd, &one, sizeof one) < 0) {
+            // Already signalled; the thread ends at the deadline anyway.
+        }
+    }
 };
 
 ofxTCPClient::ofxTCPClient() : impl_(new Impl) {}
@@ -222,62 +443,55 @@ bool ofxTCPClient::setup(const std::string& ip, int port, bool /*blocking*/) {
         ofLogError() << "ofxTCPClient: " << port << " is not a TCP port";
         return false;
     }
-
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    const int gai = getaddrinfo(ip.c_str(), service.c_str(), &hints, &found);
-    if (gai != 0) {
-        ofLogError() << "ofxTCPClient: cannot resolve " << ip << ": " << gai_strerror(gai);
-        return false;
-    }
-    int fd = -1;
-    int lastError = 0;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        if (rc != 0 && errno == EINTR) {
-            // The attempt goes on in the background; wait for its outcome.
-            pollfd p{fd, POLLOUT, 0};
-            while ((rc = ::poll(&p, 1, -1)) < 0 && errno == EINTR) {
-            }
-            int err = 0;
-            socklen_t len = sizeof err;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            rc = err == 0 ? 0 : -1;
-            errno = err;
-        }
-        if (rc != 0) {
-            lastError = errno;
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(found);
+    std::string error;
+    const int fd = connectTo(ip, port, Clock::time_point::max(), 0, -1, nullptr, error);
     if (fd < 0) {
-        ofLogError() << "ofxTCPClient: cannot connect to " << ip << ":" << port << ": "
-                     << errorText(lastError);
+        ofLogError() << "ofxTCPClient: " << error;
         return false;
     }
-    setNonBlocking(fd);
-    setNoDelay(fd);
     impl_->conn.reset(new Connection(fd, ip));
     return true;
 }
 
-bool ofxTCPClient::send(const std::string& message) { return impl_->conn && impl_->conn->send(message); }
+void ofxTCPClient::startConnect(const std::string& ip, int port, int timeoutMs) {
+    close();
+    impl_->ip = ip;
+    impl_->port = port;
+    if (port < 1 || port > 65535) {
+        ofLogError() << "ofxTCPClient: " << port << " is not a TCP port";
+        return;
+    }
+    auto attempt = std::make_shared<Attempt>(
+        Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs)), std::max(0, timeoutMs));
+    try {
+        std::thread([attempt, ip, port] { runAttempt(attempt, ip, port); }).detach();
+    } catch (const std::system_error& e) {
+        ofLogError() << "ofxTCPClient: cannot connect to " << ip << ":" << port
+                     << ": no thread: " << e.what();
+        return;
+    }
+    impl_->attempt = std::move(attempt);
+}
 
-std::string ofxTCPClient::receive() { return impl_->conn ? impl_->conn->receive() : std::string(); }
+bool ofxTCPClient::isConnecting() { return impl_->settle(); }
 
-bool ofxTCPClient::isConnected() const { return impl_->conn && impl_->conn->isOpen(); }
+bool ofxTCPClient::send(const std::string& message) {
+    impl_->settle();
+    return impl_->conn && impl_->conn->send(message);
+}
+
+std::string ofxTCPClient::receive() {
+    impl_->settle();
+    return impl_->conn ? impl_->conn->receive() : std::string();
+}
+
+bool ofxTCPClient::isConnected() const {
+    impl_->settle();
+    return impl_->conn && impl_->conn->isOpen();
+}
 
 bool ofxTCPClient::close() {
+    impl_->abandon();
     if (impl_->conn) impl_->conn->close();
     return true;
 }
@@ -321,14 +535,23 @@ void ofxTCPServer::Impl::adopt(int fd, const std::string& ip) {
     if (place < 0) {
         // Full: the connection idle longest makes room. Its peer sees the end
         // of the stream; a client kiosk among them reconnects when it next
-        // has a request.
+        // has a request. One owed a reply is spared: its kiosk has handed
+        // over its request and would wait for the answer in vain.
         Connection::Clock::time_point oldest = Connection::Clock::time_point::max();
         for (int i = 0; i < MAX_CLIENTS; ++i) {
-            const Connection::Clock::time_point t = clients[static_cast<size_t>(i)]->lastReceived();
-            if (t < oldest) {
+            const auto& c = clients[static_cast<size_t>(i)];
+            if (c->awaitingReply()) continue;
+            const Connection::Clock::time_point t = c->lastReceived();
+            if (place < 0 || t < oldest) {
                 oldest = t;
                 place = i;
             }
+        }
+        if (place < 0) {
+            ofLogWarning() << "ofxTCPServer: " << MAX_CLIENTS
+                           << " clients connected, each owed a reply: turning away " << ip;
+            ::close(fd);
+            return;
         }
         auto& idle = clients[static_cast<size_t>(place)];
         ofLogWarning() << "ofxTCPServer: " << MAX_CLIENTS << " clients connected, closing client "
@@ -360,7 +583,8 @@ void ofxTCPServer::Impl::acceptLoop() {
             adopt(fd, peerAddress(addr));
             continue;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+            continue;
         // Out of descriptors or memory: the pending connection stays in the
         // backlog, so pause instead of spinning on it. The pause ends early
         // when the server closes.
@@ -391,7 +615,8 @@ bool ofxTCPServer::setup(int port, bool /*blocking*/) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
         ofLogError() << "ofxTCPServer: cannot listen on port " << port << ": " << errorText(errno);
         ::close(fd);
         return false;
@@ -492,4 +717,13 @@ bool ofxTCPServer::disconnectClient(int clientID) {
     if (!c || !c->isOpen()) return false;
     c->close();
     return true;
+}
+
+void ofxTCPServer::setClientAwaitingReply(int clientID, bool awaiting) {
+    if (clientID < 0 || clientID >= MAX_CLIENTS) return;
+    // Under the table's lock, so the accept thread's choice of whom to close
+    // sees the mark either wholly before or wholly after.
+    std::lock_guard<std::mutex> lock(impl_->tableMutex);
+    const auto& slot = impl_->clients[static_cast<size_t>(clientID)];
+    if (slot) slot->setAwaitingReply(awaiting);
 }
