@@ -26,6 +26,9 @@ namespace {
 
 const std::string kFieldEnd = "<&>";
 const int kReconnectAfterMs = 5000;
+// One connection attempt (resolving the address and connecting) gives up
+// after this long, before the next one is due.
+const int kConnectTimeLimitMs = 4000;
 // Marks the replies of one pass until the pass's save has its generation.
 const unsigned long long kThisPassesSave = ~0ULL;
 // Messages dropped before a request in one frame at most; a server that sends
@@ -60,7 +63,11 @@ void testApp::setupNetwork() {
         if (portUsable) tcpServer.setup(tcpPort, false);
         return;
     }
-    serverConnected = portUsable && tcpClient.setup(ipServer, tcpPort, false);
+    // The attempt runs in the background, so that a server address that
+    // drops connection attempts cannot hold up the first frames; its outcome
+    // is taken when a log-in needs the connection.
+    serverConnected = false;
+    if (portUsable) tcpClient.startConnect(ipServer, tcpPort, kConnectTimeLimitMs);
     requestToSend = false;
     lastConnectAttemptMs = 0;
     msSinceConnectAttempt = 0;
@@ -125,6 +132,7 @@ void testApp::sendWrittenReplies() {
     // A client kiosk takes the first message as the answer to its request,
     // so a reply never overtakes an earlier one to the same connection.
     std::vector<int> held;
+    std::vector<int> sent;
     size_t kept = 0;
     for (size_t r = 0; r < repliesWaiting.size(); ++r) {
         waitingReply& reply = repliesWaiting[r];
@@ -140,13 +148,29 @@ void testApp::sendWrittenReplies() {
         }
         tcpServer.send(reply.client, reply.text);
         if (verbose) std::cout << " sent back to client " << reply.text << std::endl;
+        if (std::find(sent.begin(), sent.end(), reply.client) == sent.end()) sent.push_back(reply.client);
     }
     repliesWaiting.erase(repliesWaiting.begin() + static_cast<std::ptrdiff_t>(kept),
                          repliesWaiting.end());
+    // A connection that is owed a reply is never the one that the server
+    // closes to make room for a newcomer: its kiosk would send the request
+    // again and wait all over.
+    for (const waitingReply& reply : repliesWaiting) {
+        tcpServer.setClientAwaitingReply(reply.client, true);
+        // The number went to another connection meanwhile: not that one.
+        if (tcpServer.getClientSerial(reply.client) != reply.connection)
+            tcpServer.setClientAwaitingReply(reply.client, false);
+    }
+    for (int client : sent) {
+        if (std::find(held.begin(), held.end(), client) == held.end())
+            tcpServer.setClientAwaitingReply(client, false);
+    }
 }
 
 bool testApp::exchangeWithServer(int& numericId) {
     std::string reply;
+    // The outcome of an attempt that has ended since the last frame.
+    if (!serverConnected && !tcpClient.isConnecting() && tcpClient.isConnected()) serverConnected = true;
     if (!requestToSend) {
         reply = tcpClient.receive();
         if (!reply.empty()) {
@@ -154,11 +178,15 @@ bool testApp::exchangeWithServer(int& numericId) {
             hideStatus(guiLogin);
         }
     } else if (!serverConnected) {
-        msSinceConnectAttempt = static_cast<int>(ofGetElapsedTimeMillis()) - lastConnectAttemptMs;
-        if (msSinceConnectAttempt > kReconnectAfterMs) {
-            if (verbose) std::cout << " attempting to reconnect to server " << std::endl;
-            serverConnected = tcpClient.setup(ipServer, tcpPort, false);
-            lastConnectAttemptMs = static_cast<int>(ofGetElapsedTimeMillis());
+        // One attempt at a time; it runs off the frame loop and ends within
+        // its time limit, which is shorter than the pause between attempts.
+        if (!tcpClient.isConnecting()) {
+            msSinceConnectAttempt = static_cast<int>(ofGetElapsedTimeMillis()) - lastConnectAttemptMs;
+            if (msSinceConnectAttempt > kReconnectAfterMs) {
+                if (verbose) std::cout << " attempting to reconnect to server " << std::endl;
+                tcpClient.startConnect(ipServer, tcpPort, kConnectTimeLimitMs);
+                lastConnectAttemptMs = static_cast<int>(ofGetElapsedTimeMillis());
+            }
         }
     } else if (dropUnrequestedReplies()) {
         if (verbose) std::cout << " connected to server " << std::endl;

@@ -24,7 +24,10 @@ protected:
         k.settings["verbose"] = verbose ? "1" : "0";
         k.prepare();
         app = k.start();
-        ASSERT_TRUE(app->serverConnected);
+        // Set-up's attempt runs in the background; a log-in takes its outcome.
+        ASSERT_FALSE(app->serverConnected);
+        ASSERT_TRUE(nt::connectAttemptEnded(app));
+        ASSERT_TRUE(app->tcpClient.isConnected());
         server = listener.accept();
         ASSERT_TRUE(server.valid());
     }
@@ -173,6 +176,8 @@ TEST_F(ClientKiosk, ConnectionResetBeforeTheRequestReconnects) {
 
     k.advance(5001);
     k.frame();
+    ASSERT_TRUE(nt::connectAttemptEnded(app));
+    k.frame();
     EXPECT_TRUE(app->serverConnected);
     rawnet::Socket again = listener.accept();
     ASSERT_TRUE(again.valid());
@@ -208,6 +213,8 @@ TEST_F(ClientKiosk, RequestWhoseConnectionEndsUnansweredGoesAgain) {
         // Reconnected once 5000 ms have passed since the last attempt; the
         // same request goes out again and its reply completes the log-in.
         k.advance(5001);
+        k.frame();
+        ASSERT_TRUE(nt::connectAttemptEnded(app));
         k.frame();
         EXPECT_TRUE(app->serverConnected);
         server = listener.accept();
@@ -321,11 +328,16 @@ TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     testApp* app = k.start();
     ASSERT_FALSE(app->serverConnected);
     ASSERT_EQ(ofGetElapsedTimeMillis(), 0u);
+    ASSERT_TRUE(nt::connectAttemptEnded(app));
 
     nt::StdoutCapture capture;
     nt::logIn(k, false, "am1");
+    // The frame at that time; then, once an attempt it started has ended,
+    // one more frame at the same time, which takes the attempt's outcome.
     auto at = [&](uint64_t ms) {
         k.advance(static_cast<int>(ms - ofGetElapsedTimeMillis()));
+        k.frame();
+        ASSERT_TRUE(nt::connectAttemptEnded(app));
         k.frame();
     };
     auto label = [&] { return k.label(app->guiLogin, "ERRORS"); };

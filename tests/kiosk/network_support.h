@@ -64,6 +64,13 @@ bool framesUntil(kt::KioskHarness& k, Cond cond, int timeoutMs = 60000) {
         timeoutMs);
 }
 
+// Waits (in real time, frames stand still) until the client kiosk's
+// connection attempt, which runs in the background, has ended; false when it
+// runs on after timeoutMs.
+inline bool connectAttemptEnded(testApp* app, int timeoutMs = 20000) {
+    return rawnet::waitUntil([&] { return !app->tcpClient.isConnecting(); }, timeoutMs);
+}
+
 // A participant on the log-in screen: NEW or EXISTING, the text typed into
 // "ID", then START.
 inline void logIn(kt::KioskHarness& k, bool newUser, const std::string& text) {

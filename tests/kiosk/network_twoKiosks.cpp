@@ -49,7 +49,8 @@ TEST(TwoKiosks, NewParticipantThroughTheClientIsKnownToBoth) {
     {
         kt::KioskHarness k;
         testApp* app = clientFor(k, server.port())->app;
-        ASSERT_TRUE(app->serverConnected);
+        ASSERT_TRUE(nt::connectAttemptEnded(app));
+    ASSERT_TRUE(app->tcpClient.isConnected());
         nt::logIn(k, true, "Anna Maria");
         ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
         userId = app->loginId;
@@ -117,7 +118,8 @@ TEST(TwoKiosks, ServerKioskRestartedBetweenTwoLogIns) {
         kt::KioskHarness k;
         k.settings["verbose"] = "1";
         testApp* app = clientFor(k, port)->app;
-        ASSERT_TRUE(app->serverConnected);
+        ASSERT_TRUE(nt::connectAttemptEnded(app));
+    ASSERT_TRUE(app->tcpClient.isConnected());
         nt::StdoutCapture capture;
         nt::logIn(k, false, "zz9");
         ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
@@ -177,7 +179,8 @@ TEST(TwoKiosks, IdleConnectionsDoNotLockAClientKioskOut) {
     kt::KioskHarness k;
     k.settings["verbose"] = "1";
     testApp* app = clientFor(k, server.port())->app;
-    ASSERT_TRUE(app->serverConnected);
+    ASSERT_TRUE(nt::connectAttemptEnded(app));
+    ASSERT_TRUE(app->tcpClient.isConnected());
     EXPECT_TRUE(idle[0].waitClosed());
     nt::logIn(k, false, "zz9");
     ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
