@@ -1,4 +1,5 @@
-// Damaged and leftover files of the data folder (see dataFiles.h).
+// Damaged and leftover files of the data folder, and the users still
+// readable in a damaged users.xml (see dataFiles.h).
 #include "dataFiles.h"
 
 #include <dirent.h>
@@ -6,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "ofFileUtils.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofxXmlSettings.h"
 
 namespace {
 
@@ -46,27 +50,33 @@ bool endsWith(const std::string& s, const std::string& end) {
 
 }  // namespace
 
-std::string keepDamagedFile(const std::string& path, const std::string& what) {
+std::string moveDamagedFile(const std::string& path, int& errorNumber) {
+    errorNumber = 0;
     const std::string file = ofToDataPath(path);
     struct stat info;
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errorNumber = ENOENT;
+        return std::string();
+    }
     const std::string base = file + ".damaged-" + localStamp();
     std::string aside = base;
-    bool moved = false;
-    int err = 0;
     for (int n = 2; n < 100; ++n) {
-        if (renameNoReplace(file, aside)) {
-            moved = true;
-            break;
-        }
-        err = errno;
-        if (err != EEXIST) break;
+        if (renameNoReplace(file, aside)) return aside;
+        errorNumber = errno;
+        if (errorNumber != EEXIST) break;
         aside = base + "-" + std::to_string(n);
     }
-    // Gone meanwhile: another kiosk process on the same folder moved it.
-    if (!moved && err == ENOENT) return std::string();
-    if (!moved) {
+    return std::string();
+}
+
+std::string keepDamagedFile(const std::string& path, const std::string& what) {
+    int err = 0;
+    const std::string aside = moveDamagedFile(path, err);
+    // No file, or gone meanwhile: another kiosk process on the same folder
+    // moved it.
+    if (aside.empty() && err == ENOENT) return std::string();
+    const std::string file = ofToDataPath(path);
+    if (aside.empty()) {
         ofLogError() << file << " cannot be read and cannot be moved aside (" << std::strerror(err)
                      << "): the " << what << " starts empty and its next save replaces the file";
         return std::string();
@@ -94,6 +104,89 @@ std::string keepEarlierFile(const std::string& path) {
         ofLogError() << file << " was there before this participant's run and cannot be moved aside ("
                      << std::strerror(errno) << "): the run replaces it";
     return std::string();
+}
+
+namespace {
+
+// "<user" at `at` opens an element with content: "<user>" or "<user ...>",
+// not "<username>" and not the empty "<user/>".
+bool opensUser(const std::string& s, size_t at) {
+    const size_t after = at + 5;
+    if (after >= s.size()) return false;
+    if (s[after] == '>') return true;
+    if (!std::isspace(static_cast<unsigned char>(s[after]))) return false;
+    const size_t close = s.find('>', after);
+    return close != std::string::npos && s[close - 1] != '/';
+}
+
+}  // namespace
+
+salvagedUsers salvageUsers(const std::string& bytes) {
+    salvagedUsers found;
+    ofxXmlSettings xml;
+
+    const std::string openMax = "<maxID>", closeMax = "</maxID>";
+    const size_t maxAt = bytes.find(openMax);
+    const size_t maxEnd = maxAt == std::string::npos ? maxAt : bytes.find(closeMax, maxAt);
+    if (maxEnd != std::string::npos &&
+        xml.loadFromBuffer(bytes.substr(maxAt, maxEnd + closeMax.size() - maxAt))) {
+        const std::string text = xml.getValue("maxID", "");
+        size_t i = 0;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            found.hasMaxID = true;
+            found.maxID = ofToInt(text);
+        }
+    }
+
+    // Each end tag closes the last element opened before it (since the end
+    // of the one before): an opening that comes earlier lost its end to the
+    // damage. Every byte is looked at a bounded number of times.
+    const std::string closeUser = "</user>";
+    size_t from = 0;
+    for (;;) {
+        const size_t end = bytes.find(closeUser, from);
+        if (end == std::string::npos) break;
+        // The last opening between the two ends; the search stays inside
+        // them, so a file of end tags alone still costs one pass.
+        size_t start = std::string::npos;
+        const std::string_view between(bytes.data() + from, end - from);
+        for (size_t at = between.find("<user"); at != std::string_view::npos;
+             at = between.find("<user", at + 1)) {
+            if (opensUser(bytes, from + at)) start = from + at;
+        }
+        const size_t next = end + closeUser.size();
+        if (start != std::string::npos && xml.loadFromBuffer(bytes.substr(start, next - start)) &&
+            xml.pushTag("user")) {
+            found.users.push_back(salvagedUsers::user{
+                xml.getValue("ID", 0), xml.getValue("name", ""), xml.getValue("fullname", ""),
+                xml.getValue("date", "")});
+        }
+        from = next;
+    }
+    return found;
+}
+
+salvagedUsers recoverDamagedUsers(const std::string& path, bool& stillInPlace) {
+    stillInPlace = false;
+    int err = 0;
+    const std::string aside = moveDamagedFile(path, err);
+    if (aside.empty() && err == ENOENT) return salvagedUsers();
+    stillInPlace = aside.empty();
+    const std::string file = ofToDataPath(path);
+    salvagedUsers found = salvageUsers(ofBufferFromFile(stillInPlace ? file : aside).getText());
+    const size_t n = found.users.size();
+    const std::string count = std::to_string(n) + (n == 1 ? " user" : " users");
+    if (stillInPlace) {
+        ofLogError() << file << " cannot be read as the user table and cannot be moved aside ("
+                     << std::strerror(err) << "): " << count << " read back from it; " << file
+                     << " is not written until it has been moved aside";
+    } else {
+        ofLogError() << file << " cannot be read as the user table: kept as " << aside << "; "
+                     << count << " read back from it";
+    }
+    return found;
 }
 
 int removeLeftoverSaves(const std::string& folder, int minAgeSeconds) {

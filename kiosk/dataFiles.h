@@ -1,8 +1,10 @@
 // Files of the data folder that a damaged disk, a hand edit or a killed
-// kiosk can leave behind: a users.xml or scores.xml that cannot be read, and
-// the temporary files of saves that were interrupted.
+// kiosk can leave behind: a users.xml or scores.xml that cannot be read (and
+// the users that can still be read from it), and the temporary files of
+// saves that were interrupted.
 #pragma once
 #include <string>
+#include <vector>
 
 // A file that exists but could not be loaded is kept rather than replaced by
 // the next save: it is renamed to its name + ".damaged-" + the local date and
@@ -20,6 +22,37 @@ std::string keepDamagedFile(const std::string& path, const std::string& what);
 // new path, or "" when there was no such file or it could not be moved (also
 // logged).
 std::string keepEarlierFile(const std::string& path);
+
+// keepDamagedFile's move without its line on the log: the new path, or ""
+// with errorNumber set when nothing was moved (ENOENT when there is no
+// regular file at the path, or it went meanwhile).
+std::string moveDamagedFile(const std::string& path, int& errorNumber);
+
+// What can still be read from the bytes of a damaged users.xml: every whole
+// <user>...</user> element, in file order, each parsed on its own (with the
+// XML reader's depth limit, so any bytes are safe). An element cut short, or
+// one that does not parse, is passed over; so are the bytes between the
+// elements. Texts come as the XML reader gives them, not yet cleaned.
+struct salvagedUsers {
+    struct user {
+        int id;
+        std::string name, fullName, date;
+    };
+    std::vector<user> users;
+    // The file's own <maxID>, when a whole element with a number stands in it
+    // (the first one): it also counts the users of a part that was lost.
+    bool hasMaxID = false;
+    int maxID = 0;
+};
+salvagedUsers salvageUsers(const std::string& bytes);
+
+// A users.xml that exists but cannot be read as the user table: moves it
+// aside (moveDamagedFile) and reads back every user still whole in it
+// (salvageUsers), from the kept file. One line on the log says where it went
+// and how many users were read back. When it cannot be moved (a read-only
+// folder), stillInPlace becomes true and it is read where it stands. No file
+// at the path: nothing happens, nothing is read.
+salvagedUsers recoverDamagedUsers(const std::string& path, bool& stillInPlace);
 
 // Removes what interrupted saves of the kiosk left in the data folder: files
 // named as ofWriteFileAtomically names its temporary files, for the XML files

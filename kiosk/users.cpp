@@ -103,34 +103,51 @@ void testApp::loadUsers(const std::string& path) {
     userDates.clear();
     numUsers = 0;
     maxID = -1;
+    usersFile.damagedFileInPlace(false);
+
+    // Texts from an older file may hold bytes that are not UTF-8.
+    const auto add = [this](int id, const std::string& name, const std::string& fullName,
+                            const std::string& date) {
+        userIDs.push_back(id);
+        userNames.push_back(xmlSafeText(name));
+        userFullNames.push_back(xmlSafeText(fullName));
+        userDates.push_back(xmlSafeText(date));
+        indexUser(static_cast<int>(userIDs.size()) - 1);
+        if (id > maxID) maxID = id;
+    };
+    const auto reserve = [this](int n) {
+        numUsers = n;
+        userIDs.reserve(n);
+        userNames.reserve(n);
+        userFullNames.reserve(n);
+        userDates.reserve(n);
+    };
 
     ofxXmlSettings xml;
     if (!xml.loadFile(path) || !xml.tagExists("users")) {
-        // The table starts empty, but a file that is there and unreadable
-        // still holds the users: the next save must not overwrite it, or
-        // their user IDs would be handed out again.
-        keepDamagedFile(path, "user table");
+        // A file that is there and unreadable still holds users: it is kept
+        // aside, never overwritten (their user IDs would be handed out
+        // again), and every user still whole in it comes back. The file's
+        // own maxID also counts the users of a part that was lost.
+        bool inPlace = false;
+        const salvagedUsers found = recoverDamagedUsers(path, inPlace);
+        reserve(static_cast<int>(found.users.size()));
+        for (const salvagedUsers::user& u : found.users) add(u.id, u.name, u.fullName, u.date);
+        if (found.hasMaxID && found.maxID > maxID) maxID = found.maxID;
+        // Until it is aside, a save would destroy it: the writer moves it first.
+        usersFile.damagedFileInPlace(inPlace);
         return;
     }
 
     xml.pushTag("users");
     // The count and maxID come from the user elements themselves; "records"
     // and "maxID" in the file are only a record of the last save.
-    numUsers = xml.getNumTags("user");
-    userIDs.reserve(numUsers);
-    userNames.reserve(numUsers);
-    userFullNames.reserve(numUsers);
-    userDates.reserve(numUsers);
+    reserve(xml.getNumTags("user"));
     for (int i = 0; i < numUsers; ++i) {
         xml.pushTag("user", i);
-        const int id = xml.getValue("ID", 0);
-        userIDs.push_back(id);
-        userNames.push_back(xml.getValue("name", ""));
-        userFullNames.push_back(xml.getValue("fullname", ""));
-        userDates.push_back(xml.getValue("date", ""));
-        indexUser(i);
+        add(xml.getValue("ID", 0), xml.getValue("name", ""), xml.getValue("fullname", ""),
+            xml.getValue("date", ""));
         xml.popTag();
-        if (id > maxID) maxID = id;
     }
     xml.popTag();
 }

@@ -1,10 +1,17 @@
 // The users.xml writer's thread and its printing. See usersWriter.h.
 #include "usersWriter.h"
 
-#include <algorithm>
-#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dataFiles.h"
 #include "ofFileUtils.h"
+#include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxXmlEscape.h"
 
@@ -24,6 +31,31 @@ void appendElement(std::string& out, const char* open, const std::string& text, 
     out += open;
     ofxXmlAppendEscaped(out, text);
     out += close;
+}
+
+// True when the file at the path is a regular file with exactly these bytes.
+bool fileHolds(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<unsigned long long>(info.st_size) == bytes.size();
+    char buffer[65536];
+    size_t at = 0;
+    while (same && at < bytes.size()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || static_cast<size_t>(n) > bytes.size() - at ||
+            bytes.compare(at, static_cast<size_t>(n), buffer, static_cast<size_t>(n)) != 0) {
+            same = false;
+            break;
+        }
+        at += static_cast<size_t>(n);
+    }
+    // Grown since the size was taken: not the same either.
+    if (same) same = ::read(fd, buffer, 1) == 0;
+    ::close(fd);
+    return same;
 }
 
 }  // namespace
@@ -69,12 +101,26 @@ void usersWriter::start(const std::string& path, const std::vector<int>& ids,
                         const std::vector<std::string>& dates, int numUsers, int maxID) {
     stop();
     path_ = ofToDataPath(path, true);
-    handedOver_ = 0;
-    bool again = false;
-    std::vector<entry> table = takeNew(ids, names, fullNames, dates, numUsers, again);
+    // The thread is not running: its state is set here. The table as loaded
+    // is what the file may hold already, so it is printed now rather than
+    // handed over as a change.
+    const size_t n = usableEntries(numUsers, ids, names, fullNames, dates);
+    printed_.clear();
+    for (size_t i = 0; i < n; ++i)
+        printUser(printed_, entry{ids[i], names[i], fullNames[i], dates[i]});
+    handedOver_ = n;
+    disk_ = onDisk::unknown;
+    diskNumUsers_ = numUsers;
+    diskMaxID_ = maxID;
+    moveAsideFirst_ = damagedInPlace_;
+    // A damaged file that stays in place has been reported by its reader.
+    failing_ = moveAsideFirst_;
+    lastFailureLog_ = std::chrono::steady_clock::now();
+    failedSinceLog_ = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        handOver(std::move(table), true);
+        fresh_.clear();
+        startOver_ = false;
         numUsers_ = numUsers;
         maxID_ = maxID;
         // Generations go on counting across a restart; nothing is owed now.
@@ -167,6 +213,7 @@ void usersWriter::run() {
             lock.unlock();
             if (over) printed_.clear();
             for (const entry& e : batch) printUser(printed_, e);
+            disk_ = onDisk::different;
             lock.lock();
             continue;
         }
@@ -188,18 +235,91 @@ void usersWriter::run() {
         const bool last = stopping_;
         lock.unlock();
         if (beforeWrite) beforeWrite();
-        std::string bytes;
-        printFile(bytes, numUsers, maxID, printed_);
-        const bool ok = ofWriteFileAtomically(path_, bytes);  // logs its own failure
+        const bool ok = serve(numUsers, maxID);
         lock.lock();
         if (ok) {
             written_ = generation;
-            ++writes_;
             writtenCv_.notify_all();
         } else {
-            ++failures_;
             failed = true;
             if (last) return;
         }
     }
+}
+
+bool usersWriter::serve(int numUsers, int maxID) {
+    if (moveAsideFirst_) {
+        int err = 0;
+        const std::string aside = moveDamagedFile(path_, err);
+        // ENOENT: gone meanwhile (mended and moved by hand, or by another
+        // kiosk process); nothing is left to overwrite.
+        if (aside.empty() && err != ENOENT) {
+            ++failures_;
+            failed("cannot move the unreadable " + path_ + " aside", err);
+            return false;
+        }
+        moveAsideFirst_ = false;
+        failing_ = false;
+        disk_ = onDisk::different;
+        if (!aside.empty()) {
+            ofLogNotice() << "the unreadable " << path_ << " is kept as " << aside
+                          << "; the user table is written anew";
+        }
+    }
+
+    if (disk_ == onDisk::same && numUsers == diskNumUsers_ && maxID == diskMaxID_) {
+        ++unchanged_;
+        return true;
+    }
+    std::string bytes;
+    printFile(bytes, numUsers, maxID, printed_);
+    if (disk_ == onDisk::unknown) {
+        // Nothing written since start, and no entry added: the file may hold
+        // these bytes already (it does after a returning participant's
+        // log-in on a table the kiosk wrote).
+        if (fileHolds(path_, bytes)) {
+            disk_ = onDisk::same;
+            diskNumUsers_ = numUsers;
+            diskMaxID_ = maxID;
+            ++unchanged_;
+            return true;
+        }
+        disk_ = onDisk::different;
+    }
+    int err = 0;
+    if (!ofWriteFileAtomically(path_, bytes, err)) {
+        ++failures_;
+        failed("cannot write " + path_, err);
+        return false;
+    }
+    ++writes_;
+    disk_ = onDisk::same;
+    diskNumUsers_ = numUsers;
+    diskMaxID_ = maxID;
+    succeeded();
+    return true;
+}
+
+void usersWriter::failed(const std::string& what, int errorNumber) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!failing_) {
+        ofLogError() << what << ": " << std::strerror(errorNumber) << "; tried again every "
+                     << retryDelayMs.load() << " ms";
+        failing_ = true;
+        lastFailureLog_ = now;
+        failedSinceLog_ = 0;
+        return;
+    }
+    ++failedSinceLog_;
+    if (now - lastFailureLog_ < std::chrono::milliseconds(failureLogIntervalMs.load())) return;
+    ofLogError() << "still " << what << ": " << std::strerror(errorNumber) << " ("
+                 << failedSinceLog_ << " more failed attempts)";
+    lastFailureLog_ = now;
+    failedSinceLog_ = 0;
+}
+
+void usersWriter::succeeded() {
+    if (!failing_) return;
+    ofLogNotice() << path_ << " is written again";
+    failing_ = false;
 }

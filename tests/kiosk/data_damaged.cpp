@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,23 +56,55 @@ int countOf(const std::string& text, const std::string& piece) {
     return n;
 }
 
+int linesWith(const std::string& text, const std::string& piece) {
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
+    return n;
+}
+
 const std::regex kAsideName(R"((users|scores)\.xml\.damaged-\d{8}-\d{6}(-\d+)?)");
 
 }  // namespace
 
+struct User {
+    int id;
+    std::string name;
+};
+
 // The users stay on disk under a name that says what happened, beside the
-// new file that the first registration writes.
-TEST(DamagedFiles, AnUnreadableUsersFileIsKeptBesideTheNewOne) {
+// new file that the first registration writes; every user still whole in
+// the damaged file is in the table, and no numeric id or user ID is given
+// twice.
+TEST(DamagedFiles, AnUnreadableUsersFileIsKeptAndItsWholeUsersReadBack) {
+    const size_t secondUser = kTwoUsers.find("    <user>", kTwoUsers.find("</user>"));
     const struct {
         const char* what;
         std::string bytes;
+        std::vector<User> readBack;
+        int maxID;
+        User alexMoor;  // what the next new participant, "Alex Moor", gets
     } cases[] = {
-        {"truncated", kTwoUsers.substr(0, kTwoUsers.size() / 2)},
-        {"wrong root", "<people><user><ID>3</ID></user></people>\n"},
-        {"NUL byte", kTwoUsers.substr(0, 60) + '\0' + kTwoUsers.substr(60)},
-        {"text after the root", kTwoUsers + "garbage\n"},
-        {"empty", ""},
-        {"nested 300,000 deep", nested(300000, "users")},
+        {"cut inside the last entry", kTwoUsers.substr(0, kTwoUsers.find("<name>jo") + 8),
+         {{3, "am1"}}, 12, {13, "am2"}},
+        // The file's own maxID counts the users that the cut took.
+        {"cut inside the first entry", kTwoUsers.substr(0, kTwoUsers.find("<ID>3") + 5), {}, 12,
+         {13, "am1"}},
+        {"cut inside maxID", kTwoUsers.substr(0, kTwoUsers.find("<maxID>1") + 8), {}, -1,
+         {0, "am1"}},
+        {"wrong root", "<people><user><ID>3</ID><name>am1</name></user></people>\n", {{3, "am1"}},
+         3, {4, "am2"}},
+        {"NUL byte in the first entry",
+         kTwoUsers.substr(0, secondUser - 20) + '\0' + kTwoUsers.substr(secondUser - 20),
+         {{12, "jo1"}}, 12, {13, "am1"}},
+        {"text after the root", kTwoUsers + "garbage\n", {{3, "am1"}, {12, "jo1"}}, 12,
+         {13, "am2"}},
+        {"an entry nested too deep between whole ones",
+         kTwoUsers.substr(0, secondUser) + "<user><ID>20</ID>" + nested(300, "x") + "</user>" +
+             kTwoUsers.substr(secondUser),
+         {{3, "am1"}, {12, "jo1"}}, 12, {13, "am2"}},
+        {"empty", "", {}, -1, {0, "am1"}},
+        {"nested 300,000 deep", nested(300000, "users"), {}, -1, {0, "am1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,24 +114,100 @@ TEST(DamagedFiles, AnUnreadableUsersFileIsKeptBesideTheNewOne) {
         testing::internal::CaptureStderr();
         testApp* app = k.start();
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(app->numUsers, 0);
-        EXPECT_EQ(app->maxID, -1);
+        ASSERT_EQ(app->numUsers, static_cast<int>(c.readBack.size()));
+        for (size_t i = 0; i < c.readBack.size(); ++i) {
+            EXPECT_EQ(app->userIDs[i], c.readBack[i].id) << i;
+            EXPECT_EQ(app->userNames[i], c.readBack[i].name) << i;
+        }
+        EXPECT_EQ(app->maxID, c.maxID);
         EXPECT_FALSE(k.dir.exists("data/users.xml"));
         const std::vector<std::string> aside = keptAside(k.dir, "users.xml");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(std::regex_match(aside[0], kAsideName)) << aside[0];
         EXPECT_EQ(k.dir.read("data/" + aside[0]), c.bytes);
-        EXPECT_EQ(countOf(log, "kept as data/" + aside[0]), 1) << log;
+        const size_t n = c.readBack.size();
+        EXPECT_EQ(countOf(log, "kept as data/" + aside[0] + "; " + std::to_string(n) +
+                                   (n == 1 ? " user" : " users") + " read back from it\n"),
+                  1)
+            << log;
+        EXPECT_EQ(linesWith(log, "users.xml"), 1) << "one line: " << log;
 
         k.click(app->guiLogin, "ID");
-        k.type("anna maria");
+        k.type("Alex Moor");
         k.click(app->guiLogin, "START");
         ASSERT_TRUE(k.framesUntilLoggedIn());
-        EXPECT_EQ(app->tapping.fileStem, "am1");
-        EXPECT_EQ(app->tapping.userID, 0);
-        ASSERT_TRUE(k.dir.exists("data/users.xml"));
-        EXPECT_NE(k.dir.read("data/users.xml").find("<name>am1</name>"), std::string::npos);
+        EXPECT_EQ(app->tapping.fileStem, c.alexMoor.name);
+        EXPECT_EQ(app->tapping.userID, c.alexMoor.id);
+        std::vector<User> expected = c.readBack;
+        expected.push_back(c.alexMoor);
+        testApp onDisk;
+        onDisk.loadUsers("data/users.xml");
+        ASSERT_EQ(onDisk.numUsers, static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(onDisk.userIDs[i], expected[i].id) << i;
+            EXPECT_EQ(onDisk.userNames[i], expected[i].name) << i;
+        }
         EXPECT_EQ(k.dir.read("data/" + aside[0]), c.bytes) << "the old users are still there";
+        EXPECT_EQ(keptAside(k.dir, "users.xml").size(), 1u);
+    }
+}
+
+// The salvage reader on its own: which elements count as whole users, and
+// that each is read by the rules of a whole file.
+TEST(DamagedFiles, SalvageTakesEveryWholeUserElementAndNothingElse) {
+    using U = salvagedUsers::user;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<U> users;
+        bool hasMaxID;
+        int maxID;
+    } cases[] = {
+        {"a whole file", kTwoUsers, {{3, "am1", "anna maria", "d1"}, {12, "jo1", "joana", "d2"}},
+         true, 12},
+        {"values read as a whole file reads them",
+         "<user><ID> 7x</ID><name>a&amp;b &lt;c&gt;</name><fullname>  two \n  blanks "
+         "</fullname><date></date></user>",
+         {{7, "a&b <c>", "two blanks", ""}}, false, 0},
+        {"missing children", "<user><name>x</name></user><user></user>",
+         {{0, "x", "", ""}, {0, "", "", ""}}, false, 0},
+        {"an attribute", "<user a=\"1\"><ID>5</ID></user>", {{5, "", "", ""}}, false, 0},
+        {"other elements named alike",
+         "<username>x</username><users2/><user/><user><ID>1</ID></user>", {{1, "", "", ""}},
+         false, 0},
+        {"an entry cut short, then a whole one",
+         "<user><ID>1</ID><na<user><ID>2</ID><name>b</name></user>", {{2, "b", "", ""}}, false,
+         0},
+        {"nested", "<user><user><ID>1</ID></user></user>", {{1, "", "", ""}}, false, 0},
+        {"end tags without a start", "</user><user><ID>1</ID></user></user></user>",
+         {{1, "", "", ""}}, false, 0},
+        {"one that does not parse, then one that does",
+         "<user><ID>1</ID><name>a<b</name></user><user><ID>2</ID></user>", {{2, "", "", ""}},
+         false, 0},
+        {"nested too deep", "<user>" + nested(100000, "x") + "</user><user><ID>2</ID></user>",
+         {{2, "", "", ""}}, false, 0},
+        {"NUL and bytes that are no XML",
+         std::string("\xff\xfe<user>\0<ID>1</ID></user>\x80<<<>>></user>", 40), {}, false, 0},
+        {"maxID with blanks", "<maxID> 40 </maxID>", {}, true, 40},
+        {"maxID negative", "<maxID>-3</maxID>", {}, true, -3},
+        {"maxID without a number", "<maxID>x</maxID>", {}, false, 0},
+        {"maxID cut short", "<maxID>12", {}, false, 0},
+        {"maxID beyond an int", "<maxID>99999999999</maxID>", {}, true, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const salvagedUsers found = salvageUsers(c.bytes);
+        ASSERT_EQ(found.users.size(), c.users.size());
+        for (size_t i = 0; i < c.users.size(); ++i) {
+            EXPECT_EQ(found.users[i].id, c.users[i].id) << i;
+            EXPECT_EQ(found.users[i].name, c.users[i].name) << i;
+            EXPECT_EQ(found.users[i].fullName, c.users[i].fullName) << i;
+            EXPECT_EQ(found.users[i].date, c.users[i].date) << i;
+        }
+        EXPECT_EQ(found.hasMaxID, c.hasMaxID);
+        if (c.hasMaxID) {
+            EXPECT_EQ(found.maxID, c.maxID);
+        }
     }
 }
 

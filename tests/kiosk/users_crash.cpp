@@ -3,72 +3,20 @@
 // bursts, then started again on the same data folder, round after round.
 // Whatever the moment of the kill, data/users.xml is a whole file, and every
 // user ID a peer was told is in it with its numeric id; none is told twice.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kioskProcess.h"
 #include "network_support.h"
 
 using nt::frame;
 
 namespace {
 
-const std::string kKiosk = std::string(KIOSK_BINARY_DIR) + "/kiosk/kiosk";
 constexpr int kPeers = ofxTCPServer::MAX_CLIENTS;
-
-// The kiosk binary started in a working folder; killed when the object goes.
-class KioskProcess {
-public:
-    KioskProcess(const std::string& dir, const std::string& display) {
-        const std::string exe = kKiosk;
-        const std::string env = "DISPLAY=" + display;
-        const std::string out = dir + "/out.txt";
-        char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        char* const envp[] = {const_cast<char*>(env.c_str()), nullptr};
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-            }
-            if (chdir(dir.c_str()) == 0) execve(exe.c_str(), argv, envp);
-            _exit(127);
-        }
-    }
-    ~KioskProcess() { kill9(); }
-    // The port once the kiosk listens on it; 0 when it did not in time or ended.
-    int waitListening(int port, int timeoutMs = 120000) {
-        bool up = false;
-        rawnet::waitUntil(
-            [&] {
-                rawnet::Socket probe;
-                up = probe.connect(port);
-                return up || waitpid(pid_, nullptr, WNOHANG) == pid_;
-            },
-            timeoutMs);
-        return up ? port : 0;
-    }
-    // True when the kiosk was still running (and is killed now).
-    bool kill9() {
-        if (pid_ <= 0) return false;
-        const bool wasRunning = ::kill(pid_, SIGKILL) == 0;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return wasRunning && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // "id<&>userId<&>" replies out of the framed bytes a peer received.
 std::vector<std::pair<std::string, std::string>> replies(const std::string& bytes) {
@@ -113,7 +61,7 @@ TEST(UsersCrash, KilledServerKioskKeepsEveryToldUserId) {
     constexpr int kRounds = 6;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        KioskProcess kiosk(dir.path(), x.display());
+        kt::KioskProcess kiosk(dir.path(), x.display());
         const int port = kiosk.waitListening(std::stoi(settings["tcpPort"]));
         ASSERT_GT(port, 0) << kt::readFile(dir.path() + "/out.txt");
 

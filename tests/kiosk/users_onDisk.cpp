@@ -1,16 +1,20 @@
 // A user ID is told only once data/users.xml holds it: the server kiosk's
 // replies to client kiosks and its own new participants wait for the write,
 // the frame loop goes on meanwhile, and the exit handler leaves the whole
-// table on disk. A real headless kiosk, raw peers on loopback, real files.
-// Writes are held back by putting a folder where users.xml goes, which makes
-// every write fail until it is removed.
+// table on disk. The file is written only when the table changed, and a file
+// the kiosk wrote loads to the table it was written from. A real headless
+// kiosk, raw peers on loopback, real files. Writes are held back by putting a
+// folder where users.xml goes, which makes every write fail until it is
+// removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "network_support.h"
+#include "xmlText.h"
 
 using nt::frame;
 using nt::kOneUser;
@@ -20,6 +24,13 @@ namespace {
 // The lines of one user element as the file holds them.
 std::string userElement(const std::string& numericId, const std::string& userId) {
     return "    <user>\n        <ID>" + numericId + "</ID>\n        <name>" + userId + "</name>\n";
+}
+
+// The file as a directory entry: a new inode after every atomic write.
+std::pair<ino_t, long long> stampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {0, 0};
+    return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 class UsersOnDisk : public ::testing::Test {
@@ -73,6 +84,7 @@ protected:
         return got;
     }
     std::string usersFile() { return k.dir.read("data/users.xml"); }
+    std::pair<ino_t, long long> stamp() { return stampOf(k.dir.path() + "/data/users.xml"); }
 
     kt::KioskHarness k;
     testApp* app = nullptr;
@@ -241,6 +253,80 @@ TEST_F(UsersOnDisk, ExitLeavesEveryRegistrationInTheFile) {
     ofHeadless::shutdown();  // the exit handler, right after the last registration
     k.app = nullptr;
     EXPECT_EQ(usersFile(), expected);
+}
+
+// A users.xml that the kiosk wrote (ASCII texts, reserved characters and
+// all) loads to the table it was written from, and stays as it is while the
+// table does: a returning participant's log-in and the exit leave the file
+// alone (same inode, same time, same bytes); a registration writes it.
+TEST_F(UsersOnDisk, TheFileIsWrittenOnlyWhenTheTableChanges) {
+    const std::vector<int> ids = {3, 4, 9};
+    const std::vector<std::string> names = {"am1", "a<1", "jo1"};
+    const std::vector<std::string> fullNames = {"anna mueller", "a<b>&c \"d\" 'e' ]]>", "joana"};
+    const std::vector<std::string> dates = {"2014-01-01-10-00-00-000", "2014-01-02-10-00-00-000",
+                                            "x&#65;y"};
+    const std::string written = usersWriter::print(ids, names, fullNames, dates, 3, 9);
+    startServer(written);
+    EXPECT_EQ(app->userIDs, ids);
+    EXPECT_EQ(app->userNames, names);
+    EXPECT_EQ(app->userFullNames, fullNames);
+    EXPECT_EQ(app->userDates, dates);
+    EXPECT_EQ(app->numUsers, 3);
+    EXPECT_EQ(app->maxID, 9);
+    const auto loaded = stamp();
+
+    nt::logIn(k, false, "am1");
+    ASSERT_TRUE(k.framesUntilLoggedIn());
+    EXPECT_EQ(app->tapping.userID, 3);
+    ASSERT_TRUE(k.usersSaved()) << "the log-in's save was not served";
+    EXPECT_EQ(app->usersFile.writeCount(), 0);
+    EXPECT_EQ(stamp(), loaded) << "a returning log-in wrote users.xml";
+    EXPECT_EQ(usersFile(), written);
+
+    rawnet::Socket peer = connectAs(0);
+    ASSERT_TRUE(peer.sendAll(frame("1<&>am<&>alex moor<&>2014-03-07-09-05-02-046<&>")));
+    EXPECT_EQ(nt::pumpForReply(k, peer), frame("10<&>am2<&>"));
+    EXPECT_EQ(app->usersFile.writeCount(), 1);
+    EXPECT_NE(stamp(), loaded) << "a registration must write users.xml";
+    EXPECT_NE(usersFile().find(userElement("10", "am2")), std::string::npos) << usersFile();
+    const auto registered = stamp();
+    const std::string afterRegistration = usersFile();
+
+    // The exit's last save, with nothing new since.
+    ofHeadless::shutdown();
+    k.app = nullptr;
+    EXPECT_EQ(stamp(), registered) << "the exit wrote an unchanged table";
+    EXPECT_EQ(usersFile(), afterRegistration);
+}
+
+// Without a file at start, the exit writes the empty table even when nobody
+// registered: the file does not hold those bytes.
+TEST_F(UsersOnDisk, ExitWritesTheEmptyTableWhenThereWasNoFile) {
+    startServer("");
+    ofHeadless::shutdown();
+    k.app = nullptr;
+    EXPECT_EQ(usersFile(), "<users>\n    <records>0</records>\n    <maxID>-1</maxID>\n</users>\n");
+}
+
+// An older users.xml whose texts hold bytes that are not UTF-8 loads as
+// UTF-8, and the first save writes it so (the bytes differ from the file's).
+TEST_F(UsersOnDisk, TextsThatAreNotUtf8AreReadAsUtf8) {
+    const std::string raw = "jos\xe9 m\xfcller \xe9";
+    startServer("<users>\n    <records>1</records>\n    <maxID>3</maxID>\n    <user>\n"
+                "        <ID>3</ID>\n        <name>jm1</name>\n        <fullname>" +
+                raw + "</fullname>\n        <date>d\xff</date>\n    </user>\n</users>\n");
+    ASSERT_EQ(app->numUsers, 1);
+    EXPECT_EQ(app->userFullNames[0], xmlSafeText(raw));
+    EXPECT_NE(app->userFullNames[0], raw);
+    EXPECT_EQ(app->userDates[0], xmlSafeText("d\xff"));
+    EXPECT_EQ(xmlSafeText(app->userFullNames[0]), app->userFullNames[0]) << "not valid UTF-8";
+
+    nt::logIn(k, false, "jm1");
+    ASSERT_TRUE(k.framesUntilLoggedIn());
+    EXPECT_EQ(app->tapping.userID, 3);
+    ASSERT_TRUE(k.usersSaved());
+    EXPECT_EQ(usersFile(), usersWriter::print(app->userIDs, app->userNames, app->userFullNames,
+                                              app->userDates, app->numUsers, app->maxID));
 }
 
 }  // namespace

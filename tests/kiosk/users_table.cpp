@@ -123,7 +123,8 @@ TEST_F(UsersFixture, LoadUsersCases) {
     } cases[] = {
         {"no file", nullptr, 0, -1, {}, {}},
         {"not XML", "<users><user>", 0, -1, {}, {}},
-        {"no users element", "<people><user><ID>4</ID></user></people>", 0, -1, {}, {}},
+        // Damage: the file is kept aside and its whole user elements read back.
+        {"no users element", "<people><user><ID>4</ID></user></people>", 1, 4, {4}, {""}},
         {"records and maxID are not read",
          "<users><records>5</records><maxID>99</maxID>"
          "<user><ID>2</ID><name>am1</name><fullname>anna maria</fullname><date>d</date></user>"

@@ -1,16 +1,24 @@
 // The users.xml writer on its own: its bytes against the table built as an
 // ofxXmlSettings document and saved (the way the kiosk always wrote it), its
-// coalescing of requests, retries after a failed write and its last write
-// when it stops. Real files in a temporary folder, the writer's real thread.
+// coalescing of requests, writes only of changed bytes, retries after a
+// failed write and what the log hears of them, a damaged file that has to
+// be moved aside first, and its last write when it stops. Real files in a
+// temporary folder (read-only or full through a mount over it), the writer's
+// real thread.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
+#include <sstream>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../net/rawPeer.h"
+#include "mountedFolder.h"
 #include "ofxXmlSettings.h"
 #include "testSupport.h"
 #include "usersWriter.h"
@@ -61,6 +69,34 @@ std::string reference(const Table& t) {
     }
     xml.popTag();
     return xml.toString();
+}
+
+// The file as a directory entry: a new inode after every atomic write.
+struct FileStamp {
+    ino_t inode = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileStamp& o) const { return inode == o.inode && mtimeNs == o.mtimeNs; }
+};
+FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return FileStamp();
+    return FileStamp{info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+int linesWith(const std::string& text, const std::string& piece) {
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
+    return n;
+}
+
+std::vector<std::string> damagedBeside(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("users.xml.damaged-", 0) == 0) names.push_back(name);
+    }
+    return names;
 }
 
 struct Text {
@@ -220,6 +256,208 @@ TEST(UsersWriter, FailedWriteIsTriedAgainUntilItSucceeds) {
     dir.mkdir("data/later");
     ASSERT_TRUE(w.waitWritten(generation, 60000));
     EXPECT_EQ(dir.read("data/later/users.xml"), reference(t));
+}
+
+// A returning participant's log-in asks for a save of a table that did not
+// change: the file stays as it is (same inode, same time), and the request
+// is on disk all the same.
+TEST(UsersWriter, WritesOnlyWhenTheBytesWouldChange) {
+    Table t;
+    t.add(3, "am1", "anna maria", "2014-03-07-09-05-02-046");
+    t.add(9, "jo1", "joana <&>", "2014-03-07-09-05-03-001");
+    const std::string bytes = t.print();
+    const struct {
+        const char* what;
+        const char* onDisk;  // null: no file
+        std::string bytes;
+        bool writes;
+    } firstRequest[] = {
+        {"no file", nullptr, "", true},
+        {"the same bytes", "", bytes, false},
+        {"one byte changed", "", bytes.substr(0, 60) + "x" + bytes.substr(61), true},
+        {"one byte more", "", bytes + "\n", true},
+        {"cut short", "", bytes.substr(0, bytes.size() - 1), true},
+        {"empty", "", "", true},
+    };
+    for (const auto& c : firstRequest) {
+        SCOPED_TRACE(c.what);
+        kt::TempWorkDir dir;
+        if (c.onDisk) dir.write("data/users.xml", c.bytes);
+        const FileStamp before = stampOf(dir.path() + "/data/users.xml");
+        usersWriter w;
+        t.start(w, "data/users.xml");
+        const unsigned long long first = t.request(w);
+        ASSERT_TRUE(w.waitWritten(first, 60000)) << "the request was not served";
+        EXPECT_EQ(w.writeCount(), c.writes ? 1 : 0);
+        EXPECT_EQ(w.unchangedCount(), c.writes ? 0 : 1);
+        EXPECT_EQ(dir.read("data/users.xml"), reference(t));
+        if (!c.writes) {
+            EXPECT_TRUE(stampOf(dir.path() + "/data/users.xml") == before);
+        }
+    }
+
+    kt::TempWorkDir dir;
+    dir.write("data/users.xml", bytes);
+    usersWriter w;
+    t.start(w, "data/users.xml");
+    int writes = 0;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool writes;
+    } steps[] = {
+        {"nothing changed", [] {}, false},
+        {"nothing changed once more", [] {}, false},
+        {"a new entry", [&] { t.add(10, "pa1", "paul", "d"); }, true},
+        {"nothing changed after a write", [] {}, false},
+        {"only maxID", [&] { t.maxID = 40; }, true},
+        {"only the count", [&] { t.numUsers = 2; }, true},
+        {"the count back", [&] { t.numUsers = 3; }, true},
+        {"nothing changed at the end", [] {}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const FileStamp before = stampOf(dir.path() + "/data/users.xml");
+        step.change();
+        ASSERT_TRUE(w.waitWritten(t.request(w), 60000));
+        writes += step.writes ? 1 : 0;
+        EXPECT_EQ(w.writeCount(), writes);
+        EXPECT_EQ(dir.read("data/users.xml"), reference(t));
+        EXPECT_EQ(stampOf(dir.path() + "/data/users.xml") == before, !step.writes);
+    }
+    // The last save at exit, with nothing changed, writes nothing either.
+    const FileStamp before = stampOf(dir.path() + "/data/users.xml");
+    t.request(w);
+    w.stop();
+    EXPECT_EQ(w.writeCount(), writes);
+    EXPECT_TRUE(stampOf(dir.path() + "/data/users.xml") == before);
+}
+
+// Writes that fail for a few seconds and then work (a folder that is
+// read-only for a while, a full disk that is cleared): one line when they
+// start failing, one when a write succeeds again, nothing in between, at the
+// usual retry pace.
+TEST(UsersWriter, FailuresAreLoggedWhenTheyStartAndWhenTheyEnd) {
+    for (const auto how : {kt::MountedFolder::readOnlySwitch, kt::MountedFolder::fullTmpfs}) {
+        kt::TempWorkDir dir;
+        dir.mkdir("data/store");
+        kt::MountedFolder folder(dir.path() + "/data/store", how);
+        if (!folder.ready()) GTEST_SKIP() << folder.why();
+        SCOPED_TRACE(folder.name());
+        Table t;
+        t.add(0, "am1", "anna maria", "d0");
+        usersWriter w;
+        ASSERT_EQ(w.retryDelayMs.load(), 250);
+        t.start(w, "data/store/users.xml");
+        ASSERT_TRUE(folder.block());
+
+        testing::internal::CaptureStderr();
+        const auto since = std::chrono::steady_clock::now();
+        t.add(1, "jo1", "joana", "d1");
+        const unsigned long long generation = t.request(w);
+        // About three seconds of failures.
+        const bool failedLong = rawnet::waitUntil([&] { return w.failureCount() >= 12; }, 120000);
+        const bool heldBack = w.writtenGeneration() < generation;
+        const bool unblocked = folder.unblock();
+        const bool written = w.waitWritten(generation, 60000);
+        const auto took = std::chrono::steady_clock::now() - since;
+        w.stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        ASSERT_TRUE(failedLong) << w.failureCount() << " failures\n" << log;
+        EXPECT_TRUE(heldBack);
+        ASSERT_TRUE(unblocked);
+        ASSERT_TRUE(written) << log;
+        EXPECT_EQ(dir.read("data/store/users.xml"), reference(t));
+        EXPECT_EQ(w.writeCount(), 1);
+        EXPECT_LE(w.failureCount(),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 250 + 1)
+            << "tried more often than every 250 ms";
+        EXPECT_EQ(linesWith(log, "users.xml"), 2) << log;
+        EXPECT_EQ(linesWith(log, "cannot write " + dir.path() + "/data/store/users.xml: "), 1)
+            << log;
+        EXPECT_EQ(linesWith(log, "users.xml is written again"), 1) << log;
+    }
+}
+
+// Failures that go on are recalled now and then, never more often than the
+// interval allows.
+TEST(UsersWriter, FailuresThatGoOnAreRecalledAtMostOncePerInterval) {
+    kt::TempWorkDir dir;
+    usersWriter w;
+    w.retryDelayMs = 10;
+    w.failureLogIntervalMs = 300;
+    Table t;
+    t.add(0, "am1", "anna maria", "d0");
+    t.start(w, "data/later/users.xml");  // no such folder yet: every write fails
+
+    testing::internal::CaptureStderr();
+    const auto since = std::chrono::steady_clock::now();
+    const unsigned long long generation = t.request(w);
+    // Failures for over a second, and some more after that.
+    ASSERT_TRUE(rawnet::waitUntil(
+        [&] { return std::chrono::steady_clock::now() - since > std::chrono::seconds(1); }, 60000));
+    const int failuresThen = w.failureCount();
+    const bool more = rawnet::waitUntil([&] { return w.failureCount() >= failuresThen + 2; }, 60000);
+    dir.mkdir("data/later");
+    const bool written = w.waitWritten(generation, 60000);
+    const auto took = std::chrono::steady_clock::now() - since;
+    w.stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(written);
+
+    const int recalled = linesWith(log, "still cannot write");
+    EXPECT_GE(recalled, 1) << log;
+    EXPECT_LE(recalled, std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 300)
+        << log;
+    EXPECT_EQ(linesWith(log, "users.xml is written again"), 1) << log;
+    EXPECT_EQ(linesWith(log, "users.xml"), 1 + recalled + 1) << log;
+}
+
+// A damaged file that could not be moved aside at start (a read-only folder)
+// is never written over: the writer moves it aside before it writes, and
+// writes nothing, and tells no generation, until it has.
+TEST(UsersWriter, ADamagedFileInPlaceIsMovedAsideBeforeAnyWrite) {
+    kt::TempWorkDir dir;
+    dir.mkdir("data/store");
+    const std::string damaged = "<users>\n    <records>2</records>\n    <maxID>7</maxID>\n    <us";
+    dir.write("data/store/users.xml", damaged);
+    kt::MountedFolder folder(dir.path() + "/data/store", kt::MountedFolder::readOnlySwitch);
+    if (!folder.ready()) GTEST_SKIP() << folder.why();
+    ASSERT_TRUE(folder.block());
+
+    Table t;  // as read back from the damaged file: nothing, with its maxID
+    t.maxID = 7;
+    usersWriter w;
+    w.retryDelayMs = 20;
+    w.damagedFileInPlace(true);
+    t.start(w, "data/store/users.xml");
+    testing::internal::CaptureStderr();
+    // Even a request with nothing changed must not leave the damaged file
+    // standing as if it held the table.
+    const unsigned long long unchanged = t.request(w);
+    const bool failed = rawnet::waitUntil([&] { return w.failureCount() >= 5; }, 60000);
+    const bool heldBack = w.writtenGeneration() < unchanged;
+    const std::string stillThere = dir.read("data/store/users.xml");
+    t.add(8, "am1", "anna maria", "d");
+    const unsigned long long registered = t.request(w);
+    ASSERT_TRUE(folder.unblock());
+    const bool written = w.waitWritten(registered, 60000);
+    w.stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(heldBack);
+    EXPECT_EQ(stillThere, damaged);
+    ASSERT_TRUE(written) << log;
+    EXPECT_EQ(dir.read("data/store/users.xml"), reference(t));
+    const std::vector<std::string> aside = damagedBeside(dir.path() + "/data/store");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(dir.read("data/store/" + aside[0]), damaged);
+    // Its failure to move was told at start; now only where it went.
+    EXPECT_EQ(linesWith(log, "users.xml"), 1) << log;
+    EXPECT_EQ(linesWith(log, "is kept as " + dir.path() + "/data/store/" + aside[0]), 1) << log;
 }
 
 TEST(UsersWriter, StopWritesWhatWasAskedForAndNothingElse) {

@@ -85,6 +85,15 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std::string& bytes) {
+    int err = 0;
+    if (ofWriteFileAtomically(absoluteOrRelativePath, bytes, err)) return true;
+    ofLogError() << "cannot write " << absoluteOrRelativePath << ": " << std::strerror(err);
+    return false;
+}
+
+bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std::string& bytes,
+                           int& errorNumber) {
+    errorNumber = 0;
     const fs::path target(absoluteOrRelativePath);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // A hidden name, so that a listing of the folder never shows a temporary
@@ -92,7 +101,7 @@ bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std:
     std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
-        ofLogError() << "cannot write " << absoluteOrRelativePath << ": " << std::strerror(errno);
+        errorNumber = errno;
         return false;
     }
     // mkstemp makes the file private; keep the mode of the file being replaced
@@ -101,12 +110,18 @@ bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std:
     const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0;
     ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), target.c_str()) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
-        const int err = errno;
         ::unlink(tmpl.c_str());
-        ofLogError() << "cannot write " << absoluteOrRelativePath << ": " << std::strerror(err);
+        errorNumber = err;
         return false;
     }
     // The rename is durable only once the folder itself is on the disk.

@@ -44,6 +44,11 @@ ofBuffer ofBufferFromFile(const std::string& path);
 // disk and renames it over the target, so the target is either the old file
 // or the whole new one. The path is used as given (no ofToDataPath).
 bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std::string& bytes);
+// The same without a line on the log: on failure errorNumber holds the errno
+// of the step that failed. For callers that retry and report failures
+// themselves.
+bool ofWriteFileAtomically(const std::string& absoluteOrRelativePath, const std::string& bytes,
+                           int& errorNumber);
 
 // True when a file name (without its folder) has the form of the temporary
 // files that ofWriteFileAtomically writes: "." + the target's name + "." +
