@@ -172,3 +172,63 @@ settled_widget() {
     done
     fail "$2 on the $1 screen did not settle"
 }
+
+# ---- two kiosks: a server kiosk in $WORK/server beside the test's client ----
+
+SERVER_PID=""
+# stop_server: kills the server kiosk (no exit handler), if it runs.
+stop_server() {
+    if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then kill -9 "$SERVER_PID" 2>/dev/null || true; fi
+    if [ -n "$SERVER_PID" ]; then wait "$SERVER_PID" 2>/dev/null || true; fi
+    SERVER_PID=""
+}
+
+# start_server: the real kiosk in $WORK/server, its output appended to
+# $WORK/server-out.txt and $WORK/server-err.txt.
+start_server() {
+    (cd "$WORK/server" && exec "$BUILD/kiosk/kiosk" >>"$WORK/server-out.txt" 2>>"$WORK/server-err.txt") &
+    SERVER_PID=$!
+}
+
+# listens PORT: something accepts connections on the port.
+listens() { (exec 9<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# wait_listening PORT: the server kiosk listens on the port; false when it
+# could not (the port was taken) or ended.
+wait_listening() {
+    for _ in $(seq 1 400); do
+        kill -0 "$SERVER_PID" 2>/dev/null || return 1
+        grep -q "cannot listen on port $1" "$WORK/server-err.txt" 2>/dev/null && return 1
+        listens "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# window_besides ID: the id of a kiosk window other than ID (any, when ID is
+# empty), once one shows. The kiosks' windows all have the same name, and the
+# process that owns one is not told, so they are told apart by order.
+window_besides() {
+    local id
+    for _ in $(seq 1 200); do
+        for id in $(xdotool search --onlyvisible --name '^kiosk$' 2>/dev/null || true); do
+            if [ "$id" != "$1" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+# wait_line FILE TEXT SECONDS
+wait_line() {
+    for _ in $(seq 1 $(($3 * 20))); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    echo "--- $1" >&2
+    cat "$1" >&2 || true
+    fail "no \"$2\" in $1 after $3 s"
+}
