@@ -3,8 +3,7 @@
 // never the user ID of whoever stood there before, and gets the log-in screen
 // back with a message when the wait goes on too long. Also: a registration
 // that a client kiosk sends twice, and the files that a new participant's
-// run would replace. A real headless kiosk, raw peers, real files; writes are
-// held back by a folder where users.xml goes.
+// run would replace. A real headless kiosk, raw peers, real files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,21 +19,8 @@ namespace {
 
 const char* const kCannotLogIn = "ERROR! LOG-IN NOT POSSIBLE NOW. PLEASE TRY AGAIN LATER";
 
-class LoginWaiting : public ::testing::Test {
+class LoginWaiting : public nt::ServerKioskTest {
 protected:
-    void startServer(const std::string& usersXml) {
-        if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
-        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
-        k.prepare();
-        app = k.start();
-        ASSERT_TRUE(app->tcpServer.isConnected());
-        app->usersFile.retryDelayMs = 10;
-    }
-    void blockWrites() {
-        k.dir.remove("data/users.xml");
-        k.dir.write("data/users.xml/in-the-way", "");
-    }
-    void unblockWrites() { k.dir.remove("data/users.xml"); }
     std::string instructionsId() { return k.label(app->guiInstructions, "ID"); }
     std::string errors() { return k.label(app->guiLogin, "ERRORS"); }
     bool errorsVisible() { return k.widget(app->guiLogin, "ERRORS")->isVisible(); }
@@ -56,9 +42,6 @@ protected:
         }
         return found;
     }
-
-    kt::KioskHarness k;
-    testApp* app = nullptr;
 };
 
 TEST_F(LoginWaiting, NewParticipantSeesWaitingNotThePreviousUserId) {

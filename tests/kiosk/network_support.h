@@ -80,6 +80,29 @@ inline void logIn(kt::KioskHarness& k, bool newUser, const std::string& text) {
     k.click(k.app->guiLogin, "START");
 }
 
+// A headless server kiosk listening on a free port, whose users.xml writes
+// a test can hold back: a folder where users.xml goes makes every write fail
+// until it is removed.
+class ServerKioskTest : public ::testing::Test {
+protected:
+    void startServer(const std::string& usersXml) {
+        if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
+        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
+        k.prepare();
+        app = k.start();
+        ASSERT_TRUE(app->tcpServer.isConnected());
+        app->usersFile.retryDelayMs = 10;
+    }
+    void blockWrites() {
+        k.dir.remove("data/users.xml");
+        k.dir.write("data/users.xml/in-the-way", "");
+    }
+    void unblockWrites() { k.dir.remove("data/users.xml"); }
+
+    kt::KioskHarness k;
+    testApp* app = nullptr;
+};
+
 inline std::string makeTempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "kiosk-net-XXXXXX").string();
     return mkdtemp(templ.data()) ? templ : std::string();

@@ -33,16 +33,8 @@ std::pair<ino_t, long long> stampOf(const std::string& path) {
     return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
-class UsersOnDisk : public ::testing::Test {
+class UsersOnDisk : public nt::ServerKioskTest {
 protected:
-    void startServer(const std::string& usersXml) {
-        if (!usersXml.empty()) k.dir.write("data/users.xml", usersXml);
-        k.settings["tcpPort"] = std::to_string(rawnet::freePort());
-        k.prepare();
-        app = k.start();
-        ASSERT_TRUE(app->tcpServer.isConnected());
-        app->usersFile.retryDelayMs = 10;
-    }
     rawnet::Socket connectAs(int clientId) {
         rawnet::Socket s;
         EXPECT_TRUE(s.connect(app->tcpServer.getPort()));
@@ -50,11 +42,6 @@ protected:
             << "never client " << clientId;
         return s;
     }
-    void blockWrites() {
-        k.dir.remove("data/users.xml");
-        k.dir.write("data/users.xml/in-the-way", "");
-    }
-    void unblockWrites() { k.dir.remove("data/users.xml"); }
     // Frames until the writer has failed `failures` more times (so the write
     // that was asked for has been tried and found blocked, and tried again)
     // and at least `minFrames` have run; what came to the peer meanwhile.
@@ -85,9 +72,6 @@ protected:
     }
     std::string usersFile() { return k.dir.read("data/users.xml"); }
     std::pair<ino_t, long long> stamp() { return stampOf(k.dir.path() + "/data/users.xml"); }
-
-    kt::KioskHarness k;
-    testApp* app = nullptr;
 };
 
 TEST_F(UsersOnDisk, EveryReplyOfABurstFindsItsUserInTheFile) {
