@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kt::linesWith;
+
 const std::string kTwoUsers =
     "<users>\n    <records>2</records>\n    <maxID>12</maxID>\n"
     "    <user>\n        <ID>3</ID>\n        <name>am1</name>\n        <fullname>anna "
@@ -53,13 +55,6 @@ std::vector<std::string> keptAside(const kt::TempWorkDir& dir, const std::string
 int countOf(const std::string& text, const std::string& piece) {
     int n = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
-
-int linesWith(const std::string& text, const std::string& piece) {
-    int n = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
     return n;
 }
 

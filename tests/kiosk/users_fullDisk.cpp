@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "network_support.h"
@@ -81,12 +80,9 @@ TEST_F(UsersFullDisk, ReplyLeavesOnceThereIsRoomAndTheLogStaysShort) {
 
     k.frame(5);
     const std::string log = testing::internal::GetCapturedStderr();
-    size_t lines = 0;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("users.xml") != std::string::npos) ++lines;
-    EXPECT_GE(lines, 1u) << "the failure was not logged:\n" << log;
-    EXPECT_LE(lines, 3u) << log;
+    const int lines = kt::linesWith(log, "users.xml");
+    EXPECT_GE(lines, 1) << "the failure was not logged:\n" << log;
+    EXPECT_LE(lines, 3) << log;
 }
 
 }  // namespace

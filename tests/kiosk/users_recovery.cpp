@@ -17,6 +17,8 @@ using nt::frame;
 
 namespace {
 
+using kt::linesWith;
+
 // Four users as the kiosk writes them, cut inside the last entry: the first
 // three are whole, and the file's maxID (20) still counts the fourth.
 std::string cutUsersFile() {
@@ -43,13 +45,6 @@ Kept usersFilesIn(const std::string& folder) {
             k.other.push_back(name);
     }
     return k;
-}
-
-int linesWith(const std::string& text, const std::string& piece) {
-    int n = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
-    return n;
 }
 
 // Sends a request and waits (generously: the reply to a registration waits

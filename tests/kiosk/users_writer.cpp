@@ -25,6 +25,8 @@
 
 namespace {
 
+using kt::linesWith;
+
 struct Table {
     std::vector<int> ids;
     std::vector<std::string> names, fullNames, dates;
@@ -81,13 +83,6 @@ FileStamp stampOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return FileStamp();
     return FileStamp{info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-}
-
-int linesWith(const std::string& text, const std::string& piece) {
-    int n = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
-    return n;
 }
 
 std::vector<std::string> damagedBeside(const std::string& folder) {

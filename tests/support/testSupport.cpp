@@ -228,4 +228,11 @@ ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
     return result;
 }
 
+int linesWith(const std::string& text, const std::string& piece) {
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) n += line.find(piece) != std::string::npos;
+    return n;
+}
+
 }  // namespace kt

@@ -36,6 +36,8 @@ void writeWav(const std::string& path, int lengthMs, int sampleRate = 44100);
 void writeSongs(const std::string& folder, int count, int lengthMs);
 
 std::string readFile(const std::string& path);
+// How many lines of the text contain the piece (a log, for instance).
+int linesWith(const std::string& text, const std::string& piece);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
 
