@@ -44,6 +44,21 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Renames the file to its name + tag + the local date and time, with "-2",
+// "-3" ... when that name is taken; never over an existing file. The new
+// path, or "" with errorNumber set.
+std::string renameAside(const std::string& file, const std::string& tag, int& errorNumber) {
+    const std::string base = file + tag + localStamp();
+    std::string aside = base;
+    for (int n = 2; n < 100; ++n) {
+        if (renameNoReplace(file, aside)) return aside;
+        errorNumber = errno;
+        if (errorNumber != EEXIST) break;
+        aside = base + "-" + std::to_string(n);
+    }
+    return std::string();
+}
+
 bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -58,15 +73,7 @@ std::string moveDamagedFile(const std::string& path, int& errorNumber) {
         errorNumber = ENOENT;
         return std::string();
     }
-    const std::string base = file + ".damaged-" + localStamp();
-    std::string aside = base;
-    for (int n = 2; n < 100; ++n) {
-        if (renameNoReplace(file, aside)) return aside;
-        errorNumber = errno;
-        if (errorNumber != EEXIST) break;
-        aside = base + "-" + std::to_string(n);
-    }
-    return std::string();
+    return renameAside(file, ".damaged-", errorNumber);
 }
 
 std::string keepDamagedFile(const std::string& path, const std::string& what) {
@@ -90,20 +97,15 @@ std::string keepEarlierFile(const std::string& path) {
     const std::string file = ofToDataPath(path);
     struct stat info;
     if (::lstat(file.c_str(), &info) != 0) return std::string();
-    const std::string base = file + ".earlier-" + localStamp();
-    std::string aside = base;
-    for (int n = 2; n < 100; ++n) {
-        if (renameNoReplace(file, aside)) {
-            ofLogWarning() << file << " was there before this participant's run: kept as " << aside;
-            return aside;
-        }
-        if (errno != EEXIST) break;
-        aside = base + "-" + std::to_string(n);
-    }
-    if (errno != ENOENT)
+    int err = 0;
+    const std::string aside = renameAside(file, ".earlier-", err);
+    if (!aside.empty()) {
+        ofLogWarning() << file << " was there before this participant's run: kept as " << aside;
+    } else if (err != ENOENT) {
         ofLogError() << file << " was there before this participant's run and cannot be moved aside ("
-                     << std::strerror(errno) << "): the run replaces it";
-    return std::string();
+                     << std::strerror(err) << "): the run replaces it";
+    }
+    return aside;
 }
 
 namespace {
