@@ -197,34 +197,14 @@ private:
 std::vector<uint32_t> decode(const std::string& text) {
     std::vector<uint32_t> out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        int len = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            len = 4, cp = c & 0x07;
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong and surrogate forms are not UTF-8 either.
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (ok) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t len = ofUtf8SequenceAt(text, i, &cp);
+        if (len > 0) {
             out.push_back(cp);
             i += len;
         } else {
-            out.push_back(c);
+            out.push_back(static_cast<unsigned char>(text[i]));  // its Latin-1 letter
             ++i;
         }
     }

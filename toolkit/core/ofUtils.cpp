@@ -133,6 +133,44 @@ std::string ofJoinString(const std::vector<std::string>& pieces, const std::stri
     return out;
 }
 
+size_t ofUtf8SequenceAt(const std::string& text, size_t i, char32_t* c) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        if (c) *c = lead;
+        return 1;
+    }
+    // The length of the sequence and the range of its second byte; the
+    // narrowed ranges after E0, ED, F0 and F4 are what shut out overlong
+    // forms, surrogates and values above U+10FFFF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;  // C0, C1, F5..FF, or a continuation byte without a lead
+    }
+    if (text.size() - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+        value = (value << 6) | (b & 0x3F);
+    }
+    if (c) *c = value;
+    return length;
+}
+
 std::string ofToLower(const std::string& text) {
     std::string out = text;
     // Only A to Z: names in other scripts must keep their bytes intact.

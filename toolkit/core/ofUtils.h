@@ -51,6 +51,11 @@ std::string ofJoinString(const std::vector<std::string>& pieces, const std::stri
 std::string ofToLower(const std::string& text);
 // True when part occurs in text.
 bool ofIsStringInString(const std::string& text, const std::string& part);
+// The length of the valid UTF-8 sequence (shortest form, no surrogate,
+// nothing above U+10FFFF) that starts at byte i of text, with its character
+// in *c when c is given; 0 when the byte at i starts none. Texts are UTF-8
+// throughout; such a byte stands for its Latin-1 letter.
+size_t ofUtf8SequenceAt(const std::string& text, size_t i, char32_t* c = nullptr);
 
 // ---- time ---------------------------------------------------------------
 // Milliseconds and microseconds since the runner started (monotonic; in the

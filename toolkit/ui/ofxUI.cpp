@@ -30,33 +30,6 @@ constexpr float kStroke = 2;
 constexpr float kDialStart = 135;
 constexpr float kDialSweep = 270;
 
-// The length of a valid UTF-8 sequence (shortest form, no surrogate, nothing
-// above U+10FFFF) that starts at byte i; 0 when the byte starts none.
-size_t utf8SequenceAt(const std::string& text, size_t i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char b = static_cast<unsigned char>(text[i + k]);
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
 
 // The byte length of the last character before byte `end`, as the font
 // reads the text: a valid UTF-8 sequence, or else a single byte (drawn as its
@@ -67,7 +40,7 @@ size_t lastCharacterLength(const std::string& text, size_t end) {
     for (size_t back = 1; back <= 4 && back <= end; ++back) {
         const unsigned char b = static_cast<unsigned char>(text[end - back]);
         if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        return utf8SequenceAt(text, end - back) == back ? back : 1;
+        return ofUtf8SequenceAt(text, end - back) == back ? back : 1;
     }
     return end > 0 ? 1 : 0;
 }
