@@ -373,12 +373,14 @@ TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     const std::string out = capture.take();
     EXPECT_EQ(app->tapping.userID, 7);
     EXPECT_EQ(app->tapping.fileStem, "am1");
-    EXPECT_EQ(out,
-              " attempting to reconnect to server \n"
-              " attempting to reconnect to server \n"
-              " connected to server \n"
-              " sent message to server \n"
-              " received back message 7<&>\n");
+    // The reply may already be there when the request has just left: it is
+    // then taken in the same frame, without a trace of its own.
+    const std::string sent =
+        " attempting to reconnect to server \n"
+        " attempting to reconnect to server \n"
+        " connected to server \n"
+        " sent message to server \n";
+    EXPECT_TRUE(out == sent + " received back message 7<&>\n" || out == sent) << out;
     const kt::ChildResult r = server.finish();
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
