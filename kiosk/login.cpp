@@ -39,6 +39,15 @@ void showError(ofxUICanvas* login, const std::string& message) {
     }
 }
 
+// At the end of a log-in: text typed into the field meanwhile (a client
+// kiosk's log-in screen stays live while its server answers) may be someone
+// else's, and must not greet whoever comes next.
+void emptyField(ofxUICanvas* login) {
+    if (!login) return;
+    if (auto* input = dynamic_cast<ofxUITextInput*>(login->getWidget("ID")))
+        input->setTextString("");
+}
+
 }  // namespace
 
 void testApp::guiEventLogin(ofxUIEventArgs& e) {
@@ -144,6 +153,10 @@ void testApp::withdrawLogin() {
 
 void testApp::backToLoginScreen(const std::string& message) {
     showError(guiLogin, message);
+    // The entry that failed was taken from the field at START already; what
+    // is there now was typed while the kiosk waited, perhaps by someone else.
+    // The message asks for the entry again, so the field starts empty.
+    emptyField(guiLogin);
     // A new participant has already left for the instructions screen, where
     // the message would stay unseen.
     if (guiInstructions && guiInstructions->isEnabled()) {
@@ -209,5 +222,11 @@ void testApp::completeLogin(int numericId) {
     tapping.userID = numericId;
     tapping.fileStem = loginId;
     if (!isClient) requestUsersSave();
+    // Whichever screen follows, the log-in screen shows up again only for
+    // the next person: without an earlier person's message or typing.
+    if (guiLogin) {
+        if (ofxUIWidget* errors = guiLogin->getWidget("ERRORS")) errors->setVisible(false);
+    }
+    emptyField(guiLogin);
     beginRun();
 }

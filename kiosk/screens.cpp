@@ -48,7 +48,13 @@ void testApp::buildScreens() {
     scoresButton->setVisible(launchScript);
     guiLogin->addWidgetEastOf(new ofxUILabel("NAME", OFX_UI_FONT_MEDIUM), "USER");
     guiLogin->addWidgetSouthOf(new ofxUITextInput("ID", "", (textWidth - 8) / 2, 0, OFX_UI_FONT_MEDIUM), "NAME");
-    ofxUIWidget* errors = guiLogin->addWidgetSouthOf(new ofxUILabel("ERRORS", OFX_UI_FONT_SMALL), "ID");
+    auto* errors = new ofxUILabel("ERRORS", OFX_UI_FONT_SMALL);
+    guiLogin->addWidgetSouthOf(errors, "ID");
+    // Its longer messages would run past the rules into the description
+    // drawn beside them, the more so with a wider fallback font: they wrap
+    // where the rules end.
+    const ofxUIRectangle* rule = guiLogin->getWidget("SPACER")->getRect();
+    errors->setWrapWidth(rule->getX() + rule->getWidth() - errors->getRect()->getX());
     errors->setVisible(false);
     ofAddListener(guiLogin->newGUIEvent, this, &testApp::guiEventLogin);
     guiLogin->setDrawBack(false);

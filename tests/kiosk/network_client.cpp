@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "network_support.h"
+#include "runs_helpers.h"
 
 using nt::frame;
 
@@ -384,4 +385,47 @@ TEST(ClientKioskReconnect, EveryFiveSecondsUntilTheServerIsUp) {
     const kt::ChildResult r = server.finish();
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
+}
+
+// While a returning participant's log-in waits for the server, the log-in
+// screen stays live and the next person may type into "ID". When the reply
+// comes, that text goes: a refusal asks for the entry again, an accepted
+// log-in leaves the screen to the run; either way nothing typed by someone
+// else stays for whoever comes after.
+TEST_F(ClientKiosk, TextTypedWhileALogInWaitsGoesWhenItCompletes) {
+    startClient();
+    const struct {
+        const char* name;
+        const char* reply;
+        const char* screen;
+        const char* message;  // nullptr: "ERRORS" hidden
+    } cases[] = {
+        {"refused", "-1<&>", "login", "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE"},
+        {"accepted", "3<&>", "tapping", nullptr},
+    };
+    auto* input = k.as<ofxUITextInput>(app->guiLogin, "ID");
+    ASSERT_NE(input, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nt::logIn(k, false, "am1");
+        k.frame(3);
+        ASSERT_EQ(server.read(SIZE_MAX, 500), frame("0<&>am1<&><&><&>"));
+        ASSERT_EQ(errorsLabel(), "AUTHENTICATING...");
+
+        k.click(app->guiLogin, "ID");
+        k.type("Nora");
+        k.frame();
+        ASSERT_TRUE(app->loginRequested);
+        ASSERT_EQ(input->getTextString(), "Nora");
+
+        ASSERT_TRUE(server.sendAll(frame(c.reply)));
+        ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+        k.frame();
+        EXPECT_EQ(kt::enabledScreen(app), c.screen);
+        EXPECT_EQ(input->getTextString(), "");
+        EXPECT_EQ(errorsVisible(), c.message != nullptr);
+        if (c.message) {
+            EXPECT_EQ(errorsLabel(), c.message);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // where and how large, and what they show before anyone touches the kiosk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -338,5 +339,96 @@ TEST(ScreensStart, SettingsThatHideButtons) {
         EXPECT_EQ(k.widget(k.app->guiLogin, "SCORES")->isVisible(), c.launch);
         EXPECT_EQ(k.widget(k.app->guiTapping, "QUIT")->isVisible(), c.quit);
         EXPECT_TRUE(k.widget(k.app->guiThanks, "FINISH")->isVisible());
+    }
+}
+
+namespace {
+
+// The widest extent of a log-in widget as drawn: its rectangle, grown by a
+// button's or toggle's caption, or a radio's rectangle, which holds its
+// toggles' captions.
+float rightEdge(ofxUIWidget* w) {
+    const ofxUIRectangle* r = w->getRect();
+    float right = r->getX() + r->getWidth();
+    if (auto* b = dynamic_cast<ofxUIButton*>(w)) right += b->getCaptionWidth();
+    return right;
+}
+
+// Every text the "ERRORS" label of the log-in screen is given.
+const char* const kLoginMessages[] = {
+    "ERROR! PLEASE ENTER YOUR NAME AGAIN",
+    "ERROR! PLEASE ENTER YOUR ID AGAIN",
+    "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE",
+    "ERROR! LOG-IN NOT POSSIBLE NOW. PLEASE TRY AGAIN LATER",
+    "AUTHENTICATING...",
+};
+
+}  // namespace
+
+// With the fallback font (no installer's font in the data folder), every
+// text of the log-in screen's left column ends before its rules do, so none
+// runs into the description drawn beside them; a message that needs two
+// lines stays clear of the widgets under it.
+TEST(ScreensLayout, LogInTextsStayLeftOfTheRulesEnd) {
+    Kiosk k(24);
+    ofxUICanvas* login = k.app->guiLogin;
+    auto* errors = k.as<ofxUILabel>(login, "ERRORS");
+    ASSERT_NE(errors, nullptr);
+    const ofTrueTypeFont& small = login->getFont(OFX_UI_FONT_SMALL);
+    ASSERT_EQ(small.getLoadedPath(), "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+
+    const ofxUIRectangle* rule = k.widget(login, "SPACER")->getRect();
+    const float ruleEnd = rule->getX() + rule->getWidth();
+    const ofxUIRectangle* lowerRule = k.widget(login, "OFX_UI_SPACER")->getRect();
+    ASSERT_FLOAT_EQ(lowerRule->getX() + lowerRule->getWidth(), ruleEnd);
+    // Where the description starts (see draw()).
+    EXPECT_FLOAT_EQ(ruleEnd + 2 * 24, 743.2f);
+
+    // The other widgets, with each text the "NAME" label takes.
+    auto* name = k.as<ofxUILabel>(login, "NAME");
+    ASSERT_NE(name, nullptr);
+    for (const char* caption : {"NAME", "ID"}) {
+        name->setLabel(caption);
+        for (ofxUIWidget* w : login->getWidgets()) {
+            if (w == errors || w->getKind() == OFX_UI_WIDGET_SPACER) continue;
+            EXPECT_LE(rightEdge(w), ruleEnd) << w->getName() << " with NAME reading " << caption;
+        }
+    }
+
+    for (const char* message : kLoginMessages) {
+        SCOPED_TRACE(message);
+        errors->setLabel(message);
+        errors->setVisible(true);
+        // The drawn extent: the ink of every line where draw() puts it.
+        const auto lines = errors->getDrawnLines();
+        ASSERT_FALSE(lines.empty());
+        std::string shown;
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (const auto& line : lines) {
+            const ofRectangle ink = small.getStringBoundingBox(line.text, line.x, line.baseline);
+            left = std::min(left, ink.x);
+            top = std::min(top, ink.y);
+            right = std::max(right, ink.x + ink.width);
+            bottom = std::max(bottom, ink.y + ink.height);
+            shown += (shown.empty() ? "" : " ") + line.text;
+        }
+        EXPECT_EQ(shown, message) << "the text is shown whole";
+        EXPECT_LE(right, ruleEnd);
+        EXPECT_FLOAT_EQ(left, errors->getRect()->getX()) << "the label does not move";
+
+        // Clear of every other widget (the radio's toggles included), and a
+        // pixel above the lower rule, so the text never touches it.
+        for (ofxUIWidget* w : login->getWidgets()) {
+            std::vector<ofxUIWidget*> parts = {w};
+            for (ofxUIWidget* c : w->children()) parts.push_back(c);
+            for (ofxUIWidget* p : parts) {
+                if (p == errors) continue;
+                const ofxUIRectangle* r = p->getRect();
+                const bool apart = right <= r->getX() || rightEdge(p) <= left ||
+                                   bottom <= r->getY() || r->getY() + r->getHeight() <= top;
+                EXPECT_TRUE(apart) << "over " << p->getName();
+            }
+        }
+        EXPECT_LT(bottom + 1, lowerRule->getY());
     }
 }

@@ -3,6 +3,8 @@
 // on (the kiosk's own numbers for a 640 x 480 window).
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ofTrueTypeFont.h"
 #include "uiTestSupport.h"
@@ -288,3 +290,95 @@ TEST_F(Layout, GetWidgetFindsRadioTogglesByName) {
 }
 
 }  // namespace
+
+// A label given a width breaks its text into lines no wider than that: at
+// blanks while words fit, inside a word only when the word alone is wider.
+// Its rectangle is the ink of every line as draw() places them, so what is
+// placed around it clears all of it.
+TEST_F(Layout, LabelWrapsToItsWidth) {
+    ofxUICanvas canvas(0, 0, 640, 480);
+    auto* label = new ofxUILabel("ERRORS", OFX_UI_FONT_SMALL);
+    canvas.addWidgetDown(label);
+    const ofTrueTypeFont& small = canvas.getFont(OFX_UI_FONT_SMALL);
+    const auto ink = [&](const std::string& text) {
+        return small.getStringBoundingBox(text, 0, 0).width;
+    };
+    const std::string message = "ERROR! THE USER WITH THIS ID DOESN'T EXIST IN THE DATABASE";
+
+    const struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits on one line",
+         "ERROR! PLEASE ENTER YOUR ID AGAIN",
+         400,
+         {"ERROR! PLEASE ENTER YOUR ID AGAIN"}},
+        {"breaks at the last blank that fits",
+         message,
+         ink("ERROR! THE USER WITH THIS ID DOESN'T EXIST") + 1,
+         {"ERROR! THE USER WITH THIS ID DOESN'T EXIST", "IN THE DATABASE"}},
+        {"a line exactly as wide as the room", "AB CD", ink("AB CD"), {"AB CD"}},
+        {"a word wider than the room is cut",
+         "HHHHHHHHH II",
+         ink("HHHH") + 0.5f,
+         {"HHHH", "HHHH", "H II"}},
+        // The two bytes of a letter beyond ASCII stay together.
+        {"cut between whole characters",
+         "\xC3\x96\xC3\x96\xC3\x96\xC3\x96",
+         ink("\xC3\x96\xC3\x96") + 0.5f,
+         {"\xC3\x96\xC3\x96", "\xC3\x96\xC3\x96"}},
+        {"no width: one line however long", message, 0, {message}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        label->setWrapWidth(c.width);
+        label->setLabel(c.text);
+        EXPECT_EQ(label->getLabel(), c.text);
+        const std::vector<ofxUILabel::Line> lines = label->getDrawnLines();
+        std::vector<std::string> texts;
+        for (const auto& line : lines) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.lines);
+
+        // Where draw() puts the ink: inside the rectangle, every line's ink
+        // starting at its left edge, no line wider than the room, baselines
+        // one line height apart.
+        const ofxUIRectangle* r = label->getRect();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i].text);
+            const ofRectangle box =
+                small.getStringBoundingBox(lines[i].text, lines[i].x, lines[i].baseline);
+            EXPECT_NEAR(box.x, r->getX(), 1e-3);
+            EXPECT_GE(box.y, r->getY() - 1e-3);
+            EXPECT_LE(box.y + box.height, r->getY() + r->getHeight() + 1e-3);
+            EXPECT_LE(box.width, r->getWidth() + 1e-3);
+            if (c.width > 0) {
+                EXPECT_LE(box.width, c.width);
+            }
+            if (i > 0) {
+                EXPECT_FLOAT_EQ(lines[i].baseline - lines[i - 1].baseline, small.getLineHeight());
+            }
+        }
+        const ofRectangle first = small.getStringBoundingBox(lines.front().text, 0, 0);
+        EXPECT_NEAR(lines.front().baseline, r->getY() - first.y, 1e-3)
+            << "the ink's top is the rectangle's";
+    }
+
+    // One line, with or without a width: the same rectangle and place as
+    // before wrapping existed.
+    label->setWrapWidth(400);
+    label->setLabel("PLAY AGAIN");
+    const ofRectangle one = small.getStringBoundingBox("PLAY AGAIN", 0, 0);
+    EXPECT_FLOAT_EQ(label->getRect()->getWidth(), one.width);
+    EXPECT_FLOAT_EQ(label->getRect()->getHeight(), one.height);
+    ASSERT_EQ(label->getDrawnLines().size(), 1u);
+    EXPECT_FLOAT_EQ(label->getDrawnLines()[0].x, label->getRect()->getX() - one.x);
+    EXPECT_FLOAT_EQ(label->getDrawnLines()[0].baseline, label->getRect()->getY() - one.y);
+
+    // Two lines are taller than one, by a line height.
+    label->setWrapWidth(ink("ERROR! THE USER WITH THIS ID DOESN'T EXIST") + 1);
+    label->setLabel(message);
+    EXPECT_NEAR(label->getRect()->getHeight(),
+                small.getLineHeight() + small.getStringBoundingBox("ERROR!", 0, 0).height, 1.5);
+}

@@ -45,6 +45,56 @@ size_t lastCharacterLength(const std::string& text, size_t end) {
     return end > 0 ? 1 : 0;
 }
 
+// The width of the text's ink: what a line takes when drawn from its ink's
+// left edge.
+float inkWidth(const ofTrueTypeFont& font, const std::string& text) {
+    return font.getStringBoundingBox(text, 0, 0).width;
+}
+
+// The bytes of the longest start of `text`, in whole characters, whose ink
+// is at most `width` wide; at least one character, so that a line always
+// takes something.
+size_t fittingStart(const ofTrueTypeFont& font, const std::string& text, float width) {
+    size_t end = 0;
+    while (end < text.size()) {
+        const size_t length = std::max<size_t>(1, ofUtf8SequenceAt(text, end));
+        if (end > 0 && inkWidth(font, text.substr(0, end + length)) > width) break;
+        end += length;
+    }
+    return end;
+}
+
+// The text in lines whose ink is at most `width` wide. Words go whole onto
+// the line while they fit; the blank at a break is dropped, every other blank
+// kept. A word wider than a whole line is cut between characters.
+std::vector<std::string> wrapText(const ofTrueTypeFont& font, const std::string& text,
+                                  float width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(i, end - i);
+        i = end + 1;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (line.empty() || inkWidth(font, joined) <= width) {
+            line = joined;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+        while (inkWidth(font, line) > width) {
+            const size_t cut = fittingStart(font, line, width);
+            if (cut >= line.size()) break;
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, cut);
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
 // Text drawn with the top of its ink at y.
 void drawTextTop(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
     const ofRectangle ink = font.getStringBoundingBox(text, 0, 0);
@@ -122,23 +172,60 @@ void ofxUILabel::setLabel(const std::string& text) {
     fit();
 }
 
+void ofxUILabel::setWrapWidth(float width) {
+    wrapWidth_ = std::max(0.0f, width);
+    fit();
+}
+
 void ofxUILabel::setCanvas(ofxUICanvas* canvas) {
     ofxUIWidget::setCanvas(canvas);
     fit();
 }
 
-// The rectangle is the ink of the text, so labels line up by what is seen.
+// The rectangle is the ink of the text, so labels line up by what is seen:
+// with several lines, the ink of them all, each line's ink starting at the
+// rectangle's left edge.
 void ofxUILabel::fit() {
+    lines_.clear();
     if (!canvas_) return;
-    const ofRectangle ink = canvas_->getFont(size_).getStringBoundingBox(text_, 0, 0);
-    rect_.width = ink.width;
-    rect_.height = ink.height;
+    const ofTrueTypeFont& font = canvas_->getFont(size_);
+    const std::vector<std::string> texts =
+        wrapWidth_ > 0 ? wrapText(font, text_, wrapWidth_) : std::vector<std::string>{text_};
+    const float step = font.getLineHeight();
+    float top = 0, bottom = 0, width = 0;
+    bool inked = false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const float baseline = step * static_cast<float>(i);
+        const ofRectangle ink = font.getStringBoundingBox(texts[i], 0, baseline);
+        lines_.push_back({texts[i], -ink.x, baseline});
+        if (ink.width <= 0 && ink.height <= 0) continue;
+        top = inked ? std::min(top, ink.y) : ink.y;
+        bottom = inked ? std::max(bottom, ink.y + ink.height) : ink.y + ink.height;
+        width = std::max(width, ink.width);
+        inked = true;
+    }
+    // Baselines so far are relative to the first one; the rectangle's top is
+    // the top of the ink.
+    for (Line& line : lines_) line.baseline -= top;
+    rect_.width = width;
+    rect_.height = bottom - top;
+}
+
+std::vector<ofxUILabel::Line> ofxUILabel::getDrawnLines() const {
+    std::vector<Line> lines = lines_;
+    const float x = rect_.getX(), y = rect_.getY();
+    for (Line& line : lines) {
+        line.x += x;
+        line.baseline += y;
+    }
+    return lines;
 }
 
 void ofxUILabel::draw() {
     if (!canvas_ || text_.empty()) return;
     ofSetColor(fill_);
-    drawTextTop(canvas_->getFont(size_), text_, rect_.getX(), rect_.getY());
+    const ofTrueTypeFont& font = canvas_->getFont(size_);
+    for (const Line& line : getDrawnLines()) font.drawString(line.text, line.x, line.baseline);
 }
 
 // ---- button and toggle --------------------------------------------------

@@ -125,6 +125,20 @@ public:
     void setLabel(const std::string& text);  // the rectangle follows the text
     const std::string& getLabel() const { return text_; }
     int getSize() const { return size_; }
+    // A width above 0 makes the label wrap: its text is broken into lines
+    // whose ink is at most that wide, at blanks (which the break takes), and
+    // inside a word only when the word alone is wider. Lines are one line
+    // height of the font apart. 0, the default, keeps the text on one line
+    // however long it is.
+    void setWrapWidth(float width);
+    float getWrapWidth() const { return wrapWidth_; }
+    // One line as draw() puts it: the text with its baseline starting at
+    // (x, baseline), absolute window coordinates.
+    struct Line {
+        std::string text;
+        float x, baseline;
+    };
+    std::vector<Line> getDrawnLines() const;
     void setCanvas(ofxUICanvas* canvas) override;
     void draw() override;
 
@@ -132,6 +146,10 @@ private:
     void fit();
     std::string text_;
     int size_;
+    float wrapWidth_ = 0;
+    // Filled by fit(): the lines, and where each one's baseline and ink left
+    // edge lie relative to the rectangle's top-left.
+    std::vector<Line> lines_;
 };
 
 class ofxUIButton : public ofxUIWidget {
