@@ -13,9 +13,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -30,35 +28,19 @@ void initOnce() {
 
 void ignoreError(void*, xmlErrorPtr) {}
 
-struct Source {
-    const std::string& text;
-    size_t at = 0;
-};
-
-// Hands the text to the reader in the pieces it asks for, which lets a text
-// of any length through (the memory reader takes an int size).
-int readPiece(void* context, char* buffer, int length) {
-    Source& source = *static_cast<Source*>(context);
-    const size_t n =
-        std::min(static_cast<size_t>(std::max(length, 0)), source.text.size() - source.at);
-    std::memcpy(buffer, source.text.data() + source.at, n);
-    source.at += n;
-    return static_cast<int>(n);
-}
-
-int closeNothing(void*) { return 0; }
-
 }  // namespace
 
 bool ofxXmlIsWellFormed(const std::string& text) {
     initOnce();
-    Source source{text};
+    // libxml2 takes the size as an int. No file of the kiosk comes near 2 GiB;
+    // one that large is refused rather than judged in part.
+    if (text.size() > static_cast<size_t>(INT_MAX)) return false;
     // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD or
     // DTDVALID (no external DTD is read), no XML_PARSE_HUGE (xmllint's own
     // limits on depth and sizes hold).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlTextReaderPtr reader =
-        xmlReaderForIO(readPiece, closeNothing, &source, nullptr, nullptr, options);
+        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
     if (!reader) return false;
     xmlTextReaderSetStructuredErrorHandler(reader, ignoreError, nullptr);
     int status = 1;

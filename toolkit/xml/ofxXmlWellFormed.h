@@ -10,5 +10,5 @@
 // ofUtf8ReadingStrayBytesAsLatin1. Safe on any bytes and from any thread:
 // nothing is fetched (no network, no external DTD or entity), no entity is
 // substituted, nothing is printed, and the document is streamed through
-// rather than held as a tree.
+// rather than held as a tree. A text over 2 GiB is refused unread.
 bool ofxXmlIsWellFormed(const std::string& text);
