@@ -111,14 +111,17 @@ std::string keepEarlierFile(const std::string& path) {
 namespace {
 
 // "<user" at `at` opens an element with content: "<user>" or "<user ...>",
-// not "<username>" and not the empty "<user/>".
+// not "<username>" and not the empty "<user/>". The tag's end is looked for
+// only up to the next '<': one before the '>' means this is no start tag the
+// salvage can use, and stopping there keeps the bytes that one candidate
+// looks at apart from those of the next.
 bool opensUser(const std::string& s, size_t at) {
     const size_t after = at + 5;
     if (after >= s.size()) return false;
     if (s[after] == '>') return true;
     if (!std::isspace(static_cast<unsigned char>(s[after]))) return false;
-    const size_t close = s.find('>', after);
-    return close != std::string::npos && s[close - 1] != '/';
+    const size_t close = s.find_first_of("<>", after);
+    return close != std::string::npos && s[close] == '>' && s[close - 1] != '/';
 }
 
 }  // namespace
@@ -144,7 +147,11 @@ salvagedUsers salvageUsers(const std::string& bytes) {
 
     // Each end tag closes the last element opened before it (since the end
     // of the one before): an opening that comes earlier lost its end to the
-    // damage. Every byte is looked at a bounded number of times.
+    // damage. Every byte is looked at a bounded number of times: the search
+    // for end tags and the one for openings each pass over it once, a
+    // candidate opening looks no further than the next '<' (so no byte is
+    // looked at by two of them), and the pieces handed to the reader do not
+    // overlap.
     const std::string closeUser = "</user>";
     size_t from = 0;
     for (;;) {

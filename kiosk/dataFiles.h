@@ -29,10 +29,13 @@ std::string keepEarlierFile(const std::string& path);
 std::string moveDamagedFile(const std::string& path, int& errorNumber);
 
 // What can still be read from the bytes of a damaged users.xml: every whole
-// <user>...</user> element, in file order, each parsed on its own (with the
-// XML reader's depth limit, so any bytes are safe). An element cut short, or
-// one that does not parse, is passed over; so are the bytes between the
-// elements. Texts come as the XML reader gives them, not yet cleaned.
+// <user>...</user> element, in file order, each parsed on its own by the
+// rules of a whole file (with the XML reader's depth limit, so any bytes are
+// safe). An element cut short, or one that is not well-formed XML on its own
+// (a control character in its ID, a bare "&" in a name), is passed over; so
+// are the bytes between the elements. The same holds for <maxID>. Texts come
+// as the XML reader gives them, not yet cleaned. Linear in the size of the
+// bytes, whatever they are.
 struct salvagedUsers {
     struct user {
         int id;

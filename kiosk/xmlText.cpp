@@ -6,8 +6,6 @@
 
 namespace {
 
-const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
 bool allowedInXml(char32_t c) {
     if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
     return c != 0xFFFE && c != 0xFFFF;  // surrogates never decode
@@ -16,28 +14,18 @@ bool allowedInXml(char32_t c) {
 }  // namespace
 
 std::string xmlSafeText(const std::string& text) {
+    // Stray bytes are read as the whole toolkit reads them; what is left is
+    // valid UTF-8, of which only the characters XML 1.0 cannot hold go.
+    const std::string utf8 = ofUtf8ReadingStrayBytesAsLatin1(text);
     std::string out;
-    out.reserve(text.size());
-    const size_t n = text.size();
+    out.reserve(utf8.size());
+    const size_t n = utf8.size();
     size_t i = 0;
     while (i < n) {
         char32_t c = 0;
-        const size_t length = ofUtf8SequenceAt(text, i, &c);
-        if (length > 0) {
-            if (allowedInXml(c)) out.append(text, i, length);
-            i += length;
-            continue;
-        }
-        // A byte on its own: only that byte is taken, and the next one may
-        // start a valid character again, as the font reads it.
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0xA0) {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        } else {
-            out += kReplacement;
-        }
-        ++i;
+        const size_t length = ofUtf8SequenceAt(utf8, i, &c);
+        if (length > 0 && allowedInXml(c)) out.append(utf8, i, length);
+        i += length > 0 ? length : 1;
     }
     return out;
 }

@@ -1,7 +1,12 @@
 // The XML reader under every file of the kiosk: any bytes parse or fail
-// cleanly, the document can be walked with the kiosk's own calls, and what
-// it prints reads back to the same print.
+// cleanly, what it reads as good is a well-formed document by libxml2's own
+// tree parser (another way into the library than the reader's judge), the
+// document can be walked with the kiosk's own calls, and what it prints
+// reads back to the same print.
+#include <libxml/parser.h>
+
 #include "fuzzSupport.h"
+#include "ofUtils.h"
 #include "ofxXmlSettings.h"
 
 namespace {
@@ -30,14 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ofxXmlSettings xml;
     if (!xml.loadFromBuffer(text)) return 0;
+    // As xmllint takes the file once stray bytes are read as Latin-1 letters.
+    const std::string readBack = ofUtf8ReadingStrayBytesAsLatin1(text);
+    xmlDocPtr tree =
+        xmlReadMemory(readBack.data(), static_cast<int>(readBack.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    FUZZ_CHECK(tree != nullptr);
+    xmlFreeDoc(tree);
     for (const char* top : {"users", "scores", "settings", "tapping", "results"}) walk(xml, top, 0);
     FUZZ_CHECK(xml.getPushLevel() == 0);
 
     // What the kiosk saves and reads again must not drift: from the second
     // print on, reading and printing gives the same bytes. (The first print
-    // is not held to this: a damaged text, such as a bare "&" before a blank,
-    // can still lose a character on the next reading. Nor is a document that
-    // is not UTF-8: the kiosk stores only UTF-8 texts.)
+    // is not held to this: TinyXML's first reading may still change a text
+    // that the second reading keeps. Nor is a document that is not UTF-8: the
+    // kiosk stores only UTF-8 texts.)
     // The kiosk never prints a document it read (every save builds its file
     // afresh), so a print the reader refuses, which TinyXML makes of some
     // markup it merely tolerates (an attribute without a value, "<!x ...>"),

@@ -171,6 +171,38 @@ size_t ofUtf8SequenceAt(const std::string& text, size_t i, char32_t* c) {
     return length;
 }
 
+std::string ofUtf8ReadingStrayBytesAsLatin1(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII, the bulk of every file, are copied whole.
+        size_t ascii = i;
+        while (ascii < n && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        out.append(text, i, ascii - i);
+        i = ascii;
+        if (i >= n) break;
+        const size_t length = ofUtf8SequenceAt(text, i);
+        if (length > 0) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        // A byte on its own: only that byte is taken, and the next one may
+        // start a valid sequence again, as the font reads it.
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xA0) {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::string ofToLower(const std::string& text) {
     std::string out = text;
     // Only A to Z: names in other scripts must keep their bytes intact.

@@ -56,6 +56,12 @@ bool ofIsStringInString(const std::string& text, const std::string& part);
 // in *c when c is given; 0 when the byte at i starts none. Texts are UTF-8
 // throughout; such a byte stands for its Latin-1 letter.
 size_t ofUtf8SequenceAt(const std::string& text, size_t i, char32_t* c = nullptr);
+// The text in valid UTF-8, every byte that is not part of a valid sequence
+// read as its Latin-1 letter: 0xA0..0xFF become U+00A0..U+00FF (two bytes
+// each); 0x80..0x9F, which would be C1 controls, become U+FFFD. This is how
+// the kiosk reads older files and peers that kept the keyboard's Latin-1
+// bytes. Valid UTF-8, and so ASCII, comes back unchanged.
+std::string ofUtf8ReadingStrayBytesAsLatin1(const std::string& text);
 
 // ---- time ---------------------------------------------------------------
 // Milliseconds and microseconds since the runner started (monotonic; in the

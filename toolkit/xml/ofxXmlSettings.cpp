@@ -16,6 +16,14 @@
 // nothing but white space, comments, a leading declaration, a DOCTYPE or
 // processing instructions beside it) nested at most kMaxDepth deep reach
 // TinyXML as loaded files.
+//
+// TinyXML is lenient: it reads a control character, a bare "&" or an
+// undefined entity in a text as if nothing were wrong. Whether the bytes are
+// one well-formed XML 1.0 document is therefore judged by libxml2
+// (ofxXmlWellFormed.h), on the text as the kiosk reads it: bytes that are not
+// UTF-8 taken as Latin-1 letters, so that an older file with raw Latin-1
+// letters stays readable. A document the judge refuses is not loaded,
+// whatever TinyXML would make of it.
 #include "ofxXmlSettings.h"
 
 #include <sys/stat.h>
@@ -29,6 +37,7 @@
 
 #include "ofFileUtils.h"
 #include "ofUtils.h"
+#include "ofxXmlWellFormed.h"
 
 namespace {
 
@@ -170,6 +179,12 @@ bool scanDocument(const std::string& s) {
     return depth == 0;
 }
 
+// Whether the bytes may reach TinyXML: the scan first, since it is cheap and
+// refuses what TinyXML cannot take safely, then the judge.
+bool judged(const std::string& bytes) {
+    return scanDocument(bytes) && ofxXmlIsWellFormed(ofUtf8ReadingStrayBytesAsLatin1(bytes));
+}
+
 // What stands at the top of a parsed document: exactly one element, and
 // beside it only comments, a declaration (first), a DOCTYPE or processing
 // instructions. TinyXML itself skips text after the root and takes a second
@@ -268,7 +283,7 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
         // meanwhile. The FILE* loader, unlike Parse, turns CR LF and lone CR
         // into LF.
         std::string bytes;
-        bool ok = readAll(fp, bytes) && scanDocument(bytes) && std::fseek(fp, 0, SEEK_SET) == 0;
+        bool ok = readAll(fp, bytes) && judged(bytes) && std::fseek(fp, 0, SEEK_SET) == 0;
         bytes = std::string();
         ok = ok && doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error() && singleDocument(*doc_);
         std::fclose(fp);
@@ -281,7 +296,7 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     return guarded(false, [&] {
         resetDocument();
-        if (!scanDocument(text)) return false;
+        if (!judged(text)) return false;
         doc_->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         const bool ok = !doc_->Error() && singleDocument(*doc_);
         if (!ok) resetDocument();

@@ -38,12 +38,15 @@ public:
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
     // Through ofToDataPath. loadFile: true when the file was read and parsed
-    // as one well-formed document: exactly one root element, with only white
-    // space, comments, a leading XML declaration, a DOCTYPE or processing
-    // instructions beside it. A document nested more than 256 elements deep
-    // is refused unparsed (no file of the kiosk comes near that). Either way
-    // the document is replaced (by an empty one on failure) and the level
-    // reset.
+    // as one well-formed XML 1.0 document, as `xmllint --noout` judges it
+    // after every byte that is not part of valid UTF-8 has been read as its
+    // Latin-1 letter (ofUtf8ReadingStrayBytesAsLatin1): exactly one root
+    // element, with only white space, comments, a leading XML declaration, a
+    // DOCTYPE or processing instructions beside it, and no character, "&" or
+    // entity that XML does not allow. A document nested more than 256
+    // elements deep, or with a DOCTYPE that declares anything, is refused too
+    // (no file of the kiosk comes near either). Either way the document is
+    // replaced (by an empty one on failure) and the level reset.
     bool loadFile(const std::string& path);
     bool saveFile(const std::string& path);
     // Parses/prints the document from/to memory (same rules as the files).
