@@ -196,9 +196,9 @@ bool testApp::exchangeWithServer(int& numericId) {
         // log-in screen takes them out already; what reaches this point by
         // another way (a returning participant's request carries the last
         // registration's name and time stamp) is cleaned here too.
-        scratch() << (isNewUser ? "1" : "0") << kFieldEnd << withoutProtocolMarks(loginId) << kFieldEnd
-                  << withoutProtocolMarks(loginFullName) << kFieldEnd << withoutProtocolMarks(loginDate)
-                  << kFieldEnd;
+        scratch() << (isNewUser ? "1" : "0") << kFieldEnd << withoutProtocolMarks(loginId)
+                  << kFieldEnd << withoutProtocolMarks(loginFullName) << kFieldEnd
+                  << withoutProtocolMarks(loginDate) << kFieldEnd;
         if (tcpClient.send(scratchStream.str())) {
             requestToSend = false;
             if (verbose) std::cout << " sent message to server " << std::endl;

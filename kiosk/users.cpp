@@ -54,9 +54,7 @@ void noteNumber(std::unordered_map<std::string, int>& best, const std::string& u
 // Only a user ID with a letter beyond ASCII can meet another by folding
 // (every capital that folds starts with this byte), so only those go into
 // the folded index; a table of ASCII user IDs costs nothing more.
-bool mayFold(const std::string& userId) {
-    return userId.find('\xC3') != std::string::npos;
-}
+bool mayFold(const std::string& userId) { return userId.find('\xC3') != std::string::npos; }
 
 // The file's own <maxID> (the first element of that name in it), read by the
 // damaged-file path's rule: handed to that reader as the element it came

@@ -57,7 +57,8 @@ public:
         if (pid_ <= 0) return -1;
         int status = 0;
         bool ended = false;
-        rawnet::waitUntil([&] { return ended = waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+        rawnet::waitUntil([&] { return ended = waitpid(pid_, &status, WNOHANG) == pid_; },
+                          timeoutMs);
         if (!ended) return -1;
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

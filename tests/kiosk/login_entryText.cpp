@@ -19,6 +19,9 @@ TEST(EntryText, LatinCapitalsFoldAndNothingElse) {
         const char* folded;
         const char* lowered;
     } cases[] = {
+        // Kept by hand: the formatter would break "\xC3\xB6" "b" (a hex
+        // escape ends where its literal does) over several lines.
+        // clang-format off
         {"\xC3\x80", "\xC3\xA0", "\xC3\xA0"},  // U+00C0, the first capital
         {"\xC3\x9E", "\xC3\xBE", "\xC3\xBE"},  // U+00DE, the last
         {"\xC3\x96" "b1", "\xC3\xB6" "b1", "\xC3\xB6" "b1"},
@@ -33,6 +36,7 @@ TEST(EntryText, LatinCapitalsFoldAndNothingElse) {
         {"\xE3\x83\x96", "\xE3\x83\x96", "\xE3\x83\x96"},  // 0x96 after another lead
         {"\xD6", "\xD6", "\xD6"},  // a raw Latin-1 byte is not UTF-8
         {"\xC3\xC3\x96", "\xC3\xC3\xB6", "\xC3\xC3\xB6"},  // a stray lead before a capital
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(foldLatin1Capitals(c.text), c.folded) << c.text;
@@ -63,7 +67,8 @@ TEST(EntryText, ProtocolMarksAreTakenOutUntilNoneIsLeft) {
     const std::string bytes = "<&>[/TCP]a";
     for (int round = 0; round < 2000; ++round) {
         std::string text(std::uniform_int_distribution<int>(0, 14)(random), ' ');
-        for (char& c : text) c = bytes[std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random)];
+        for (char& c : text)
+            c = bytes[std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random)];
         const std::string left = withoutProtocolMarks(text);
         EXPECT_EQ(left.find(kLoginFieldEnd), std::string::npos) << text;
         EXPECT_EQ(left.find(kMessageEndMark), std::string::npos) << text;

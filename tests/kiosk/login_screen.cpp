@@ -40,6 +40,9 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         const char* error;
         const char* fullName;  // a new participant's stored name
     } cases[] = {
+        // Kept by hand: the formatter would break "\xC3\xB6" "b" (a hex
+        // escape ends where its literal does) over several lines.
+        // clang-format off
         {false, "  Anna Maria  ", "am", nullptr, "anna maria"},
         {false, "A B", "ab", nullptr, "a b"},
         {false, "A", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
@@ -72,6 +75,7 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         {false, "<&>a", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
         {false, "a [/TCP]", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
         {true, "a<&>b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.existing ? "EXISTING '" : "NEW '") + c.typed + "'");

@@ -139,11 +139,11 @@ TEST_F(UsersFixture, LoadUsersCases) {
          {2, 7, 4},
          {"am1", "jo1", "am2"}},
         {"maxID equal to the largest ID",
-         "<users><maxID>7</maxID><user><ID>7</ID><name>a</name></user><user><ID>2</ID></user></users>",
+         "<users><maxID>7</maxID><user><ID>7</ID></user><user><ID>2</ID></user></users>",
          2,
          7,
          {7, 2},
-         {"a", ""}},
+         {"", ""}},
         {"maxID below the largest ID",
          "<users><maxID>3</maxID><user><ID>7</ID><name>a</name></user></users>",
          1,
@@ -156,12 +156,7 @@ TEST_F(UsersFixture, LoadUsersCases) {
          7,
          {7},
          {"a"}},
-        {"maxID that is no number, no users",
-         "<users><maxID>x</maxID></users>",
-         0,
-         -1,
-         {},
-         {}},
+        {"maxID that is no number, no users", "<users><maxID>x</maxID></users>", 0, -1, {}, {}},
         {"maxID empty", "<users><maxID></maxID></users>", 0, -1, {}, {}},
         {"maxID read as a damaged file's is",
          "<users><maxID> +40 </maxID><user><ID>7</ID><name>a</name></user></users>",
@@ -217,11 +212,10 @@ TEST_F(UsersFixture, NextNumericIdFollowsTheLargestRecordedId) {
     } cases[] = {{"99", 100}, {"7", 8}, {"3", 8}, {"none", 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maxID);
-        dir.write("data/users.xml",
-                  std::string("<users><records>5</records><maxID>") + c.maxID +
-                      "</maxID><user><ID>2</ID><name>am1</name></user>"
-                      "<user><ID>7</ID><name>am7</name></user>"
-                      "<user><ID>4</ID><name>an9</name></user></users>");
+        dir.write("data/users.xml", std::string("<users><records>5</records><maxID>") + c.maxID +
+                                        "</maxID><user><ID>2</ID><name>am1</name></user>"
+                                        "<user><ID>7</ID><name>am7</name></user>"
+                                        "<user><ID>4</ID><name>an9</name></user></users>");
         app = std::make_unique<testApp>();
         app->loadUsers("data/users.xml");
         std::string userId;
@@ -230,64 +224,72 @@ TEST_F(UsersFixture, NextNumericIdFollowsTheLargestRecordedId) {
     }
 }
 
+// O with diaeresis and e with acute, capital and small, and the
+// multiplication sign, in UTF-8.
+const std::string kOeCap = "\xC3\x96", kOe = "\xC3\xB6";
+const std::string kEacuteCap = "\xC3\x89", kEacute = "\xC3\xA9";
+const std::string kTimes = "\xC3\x97";
+
 // A users.xml of the last version, whose log-in screen lowered A to Z only:
 // user IDs may hold capitals beyond ASCII, as typed.
 TEST_F(UsersFixture, UserIdsOfAnOlderTableAreBlindToLatinCapitals) {
-    dir.write("data/users.xml",
-              "<users><records>3</records><maxID>2</maxID>"
-              "<user><ID>0</ID><name>am1</name><fullname>anna maria</fullname><date>d0</date></user>"
-              "<user><ID>1</ID><name>\xC3\x96" "b1</name><fullname>\xC3\x96sten berg</fullname>"
-              "<date>d1</date></user>"
-              "<user><ID>2</ID><name>\xC3\xA9n1</name><fullname>\xC3\xA9lodie n</fullname>"
-              "<date>d2</date></user>"
-              "</users>");
+    dir.write(
+        "data/users.xml",
+        "<users><records>3</records><maxID>2</maxID>"
+        "<user><ID>0</ID><name>am1</name><fullname>anna maria</fullname><date>d0</date></user>"
+        "<user><ID>1</ID><name>" +
+            kOeCap + "b1</name><fullname>" + kOeCap +
+            "sten berg</fullname><date>d1</date></user>"
+            "<user><ID>2</ID><name>" +
+            kEacute + "n1</name><fullname>" + kEacute +
+            "lodie n</fullname><date>d2</date></user></users>");
     app->loadUsers("data/users.xml");
     const struct {
-        const char* userId;
+        std::string userId;
         int found;
     } lookups[] = {
-        {"\xC3\xB6" "b1", 1},  // as the log-in screen now sends it
-        {"\xC3\x96" "b1", 1},  // as stored
-        {"\xC3\x89" "n1", 2},
-        {"\xC3\xA9n1", 2},
-        {"\xC3\x96" "B1", -1},  // A to Z stay byte for byte in the table
+        {kOe + "b1", 1},     // as the log-in screen now sends it
+        {kOeCap + "b1", 1},  // as stored
+        {kEacuteCap + "n1", 2},
+        {kEacute + "n1", 2},
+        {kOeCap + "B1", -1},  // A to Z stay byte for byte in the table
         {"AM1", -1},
-        {"\xC3\xB6" "b2", -1},
-        {"\xC3\x97" "b1", -1},  // the multiplication sign is not a capital
+        {kOe + "b2", -1},
+        {kTimes + "b1", -1},  // the multiplication sign is not a capital
     };
     for (const auto& l : lookups) EXPECT_EQ(app->findUserIdByName(l.userId), l.found) << l.userId;
 
-    EXPECT_EQ(app->nextNumberForPrefix("\xC3\xB6" "b"), 2);
-    EXPECT_EQ(app->nextNumberForPrefix("\xC3\x96" "b"), 2);
-    EXPECT_EQ(app->nextNumberForPrefix("\xC3\x89" "n"), 2);
-    EXPECT_EQ(app->nextNumberForPrefix("\xC3\xB6" "B"), 1);
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "b"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kOeCap + "b"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kEacuteCap + "n"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "B"), 1);
 
     // The next "Östen Berg" is told öb2, never a second öb1 beside Öb1, and
     // is found again by either case.
     std::string userId;
-    EXPECT_EQ(app->registerUser("\xC3\xB6" "b", "\xC3\xB6sten berg", "d3", userId), 3);
-    EXPECT_EQ(userId, "\xC3\xB6" "b2");
-    EXPECT_EQ(app->findUserIdByName("\xC3\x96" "b2"), 3);
-    EXPECT_EQ(app->findUserIdByName("\xC3\xB6" "b1"), 1);
+    EXPECT_EQ(app->registerUser(kOe + "b", kOe + "sten berg", "d3", userId), 3);
+    EXPECT_EQ(userId, kOe + "b2");
+    EXPECT_EQ(app->findUserIdByName(kOeCap + "b2"), 3);
+    EXPECT_EQ(app->findUserIdByName(kOe + "b1"), 1);
     std::string again;
-    EXPECT_EQ(app->findRegistration("\xC3\xB6" "b", "\xC3\xB6sten berg", "d3", again), 3)
+    EXPECT_EQ(app->findRegistration(kOe + "b", kOe + "sten berg", "d3", again), 3)
         << "a resend of that registration";
     EXPECT_EQ(again, userId);
-    EXPECT_EQ(app->findRegistration("\xC3\x96" "b", "\xC3\x96sten berg", "d1", again), 1)
+    EXPECT_EQ(app->findRegistration(kOeCap + "b", kOeCap + "sten berg", "d1", again), 1)
         << "a resend from a kiosk of the last version";
-    EXPECT_EQ(again, "\xC3\x96" "b1");
+    EXPECT_EQ(again, kOeCap + "b1");
 }
 
 // Two participants of the last version whose user IDs differ in the case of
 // such a letter alone: the one typed exactly as the screen sends it wins.
 TEST_F(UsersFixture, AnExactUserIdComesBeforeAFoldedOne) {
-    addUser(1, "\xC3\x96" "b1");
-    addUser(4, "\xC3\xB6" "b1");
-    addUser(6, "\xC3\x96" "b3");
-    EXPECT_EQ(app->findUserIdByName("\xC3\xB6" "b1"), 4);
-    EXPECT_EQ(app->findUserIdByName("\xC3\x96" "b1"), 1) << "asked for as stored, by a peer";
-    EXPECT_EQ(app->findUserIdByName("\xC3\xB6" "b3"), 6);
-    EXPECT_EQ(app->nextNumberForPrefix("\xC3\xB6" "b"), 4);
+    addUser(1, kOeCap + "b1");
+    addUser(4, kOe + "b1");
+    addUser(6, kOeCap + "b3");
+    EXPECT_EQ(app->findUserIdByName(kOe + "b1"), 4);
+    EXPECT_EQ(app->findUserIdByName(kOeCap + "b1"), 1) << "asked for as stored, by a peer";
+    EXPECT_EQ(app->findUserIdByName(kOe + "b3"), 6);
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "b"), 4);
 }
 
 TEST_F(UsersFixture, SaveUsersWritesTheExactFile) {
@@ -387,8 +389,7 @@ TEST_F(UsersFixture, IndexAnswersAsAScanOfTheTable) {
     std::mt19937 random(20261214);
     // Few characters, so that prefixes and user IDs meet often; O with
     // diaeresis in both cases, so that they also meet by folding.
-    const std::vector<std::string> chars = {"a", "b", "\xC3\x96", "\xC3\xB6", "1", " ",
-                                            "+", "-", "x"};
+    const std::vector<std::string> chars = {"a", "b", kOeCap, kOe, "1", " ", "+", "-", "x"};
     auto randomText = [&](int maxLength) {
         std::string t;
         for (int n = std::uniform_int_distribution<int>(0, maxLength)(random); n > 0; --n)
