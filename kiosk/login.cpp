@@ -2,24 +2,17 @@
 // what was typed into a pending log-in; the step resolves it (on the server
 // kiosk from its own user table, on a client through the server) and begins
 // the participant's run.
+#include "entryText.h"
 #include "testApp.h"
 #include "xmlText.h"
 
 namespace {
 
-const char* const kWhiteSpace = " \t\n\v\f\r";
 // The kiosk's waiting text, also where a new participant's user ID will show.
 const char* const kWaiting = "AUTHENTICATING...";
 const char* const kCannotLogIn = "ERROR! LOG-IN NOT POSSIBLE NOW. PLEASE TRY AGAIN LATER";
 // A log-in not completed by then is withdrawn.
 const int kLoginTimeLimitMs = 30000;
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
-}
 
 // A button's or toggle's value; other widgets have none.
 bool pressed(const ofxUIEventArgs& e) {
@@ -61,10 +54,11 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
         // the pending one (see the toggles below): START takes the entry as
         // the radio says.
         const bool newUser = loginRequested ? radioSaysNewUser() : isNewUser;
-        const std::string lowered = ofToLower(input->getTextString());
-        const std::string entry = trimmed(lowered);
-        // Lengths count characters: a letter beyond ASCII is one, however
-        // many bytes it takes.
+        // The protocol's marks are taken out here, on every kiosk, so that a
+        // name is stored alike wherever it is typed and never shifts the
+        // fields of a request. Lengths count characters of what is left: a
+        // letter beyond ASCII is one, however many bytes it takes.
+        const std::string entry = normalisedEntry(input->getTextString());
         const bool enough = utf8Length(entry) >= (newUser ? 2u : 3u);
         if (loginRequested) {
             // Nothing typed, or too little, leaves the pending log-in alone.

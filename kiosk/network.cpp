@@ -19,12 +19,13 @@
 #include <algorithm>
 #include <iostream>
 
+#include "entryText.h"
 #include "testApp.h"
 #include "xmlText.h"
 
 namespace {
 
-const std::string kFieldEnd = "<&>";
+const std::string kFieldEnd = kLoginFieldEnd;
 const int kReconnectAfterMs = 5000;
 // One connection attempt (resolving the address and connecting) gives up
 // after this long, before the next one is due.
@@ -190,8 +191,14 @@ bool testApp::exchangeWithServer(int& numericId) {
         }
     } else if (dropUnrequestedReplies()) {
         if (verbose) std::cout << " connected to server " << std::endl;
-        scratch() << (isNewUser ? "1" : "0") << kFieldEnd << loginId << kFieldEnd << loginFullName << kFieldEnd
-                  << loginDate << kFieldEnd;
+        // A field holding the separator or the end mark would shift the
+        // fields after it, or end the request early, at the server. The
+        // log-in screen takes them out already; what reaches this point by
+        // another way (a returning participant's request carries the last
+        // registration's name and time stamp) is cleaned here too.
+        scratch() << (isNewUser ? "1" : "0") << kFieldEnd << withoutProtocolMarks(loginId)
+                  << kFieldEnd << withoutProtocolMarks(loginFullName) << kFieldEnd
+                  << withoutProtocolMarks(loginDate) << kFieldEnd;
         if (tcpClient.send(scratchStream.str())) {
             requestToSend = false;
             if (verbose) std::cout << " sent message to server " << std::endl;

@@ -242,9 +242,13 @@ public:
     // The index beside the table, so that a lookup or a new running number
     // costs the same with 100,000 users as with ten. It follows the table's
     // appends (indexUser) and catches up with entries appended directly.
-    // userIdIndex: user ID -> numeric id of its last entry. bestNumberIndex:
-    // prefix length -> prefix -> best running number read after it.
+    // userIdIndex: user ID -> numeric id of its last entry. foldedIdIndex:
+    // the same with Latin-1 capitals folded (foldLatin1Capitals), for user
+    // IDs that hold a letter beyond ASCII only. bestNumberIndex: prefix
+    // length -> prefix, Latin-1 capitals folded -> best running number read
+    // after it.
     std::unordered_map<std::string, int> userIdIndex;
+    std::unordered_map<std::string, int> foldedIdIndex;
     std::map<size_t, std::unordered_map<std::string, int>> bestNumberIndex;
     // full name + '\n' + time stamp -> entries with them (registrationKey)
     std::unordered_multimap<std::string, int> registrationIndex;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "dataFiles.h"
+#include "entryText.h"
+#include "ofxXmlEscape.h"
 #include "testApp.h"
 #include "xmlText.h"
 
@@ -36,14 +38,33 @@ bool readIntLikeStream(const std::string& text, size_t from, int& value) {
 
 // Notes the running number that a user ID holds after its first `length`
 // bytes, when it holds one that can count (only numbers above 0 ever beat
-// the starting best of 0).
+// the starting best of 0). The prefix is kept with its Latin-1 capitals
+// folded: "Öb1" of an older table counts for "öb" too, so that no two user
+// IDs ever differ in the case of such a letter alone. Folding keeps the
+// length in bytes.
 void noteNumber(std::unordered_map<std::string, int>& best, const std::string& userId,
                 size_t length) {
     int number = 0;
     if (userId.size() <= length || !readIntLikeStream(userId, length, number) || number <= 0)
         return;
-    int& known = best[userId.substr(0, length)];
+    int& known = best[foldLatin1Capitals(userId.substr(0, length))];
     known = std::max(known, number);
+}
+
+// Only a user ID with a letter beyond ASCII can meet another by folding
+// (every capital that folds starts with this byte), so only those go into
+// the folded index; a table of ASCII user IDs costs nothing more.
+bool mayFold(const std::string& userId) { return userId.find('\xC3') != std::string::npos; }
+
+// The file's own <maxID> (the first element of that name in it), read by the
+// damaged-file path's rule: handed to that reader as the element it came
+// from, so that a readable and a damaged file agree on what counts as a
+// number.
+salvagedUsers fileMaxID(const std::string& text) {
+    std::string element = "<maxID>";
+    ofxXmlAppendEscaped(element, text);
+    element += "</maxID>";
+    return salvageUsers(element);
 }
 
 // Full name and time stamp of a registration as the index keeps them; a line
@@ -66,6 +87,7 @@ void catchUpIndex(testApp& app) {
                                   static_cast<int>(app.userNames.size())});
     if (entries < app.indexedUsers || entries < 1) {
         app.userIdIndex.clear();
+        app.foldedIdIndex.clear();
         app.bestNumberIndex.clear();
         app.registrationIndex.clear();
         app.indexedUsers = 0;
@@ -78,6 +100,7 @@ void catchUpIndex(testApp& app) {
 void testApp::indexUser(int i) {
     if (i < indexedUsers) {  // the table is being filled anew (loadUsers once more)
         userIdIndex.clear();
+        foldedIdIndex.clear();
         bestNumberIndex.clear();
         registrationIndex.clear();
         indexedUsers = 0;
@@ -89,6 +112,7 @@ void testApp::indexUser(int i) {
     for (; indexedUsers <= i; ++indexedUsers) {
         const std::string& name = userNames[indexedUsers];
         userIdIndex[name] = userIDs[indexedUsers];  // in table order: the last entry wins
+        if (mayFold(name)) foldedIdIndex[foldLatin1Capitals(name)] = userIDs[indexedUsers];
         const size_t i2 = static_cast<size_t>(indexedUsers);
         if (i2 < userFullNames.size() && i2 < userDates.size())
             registrationIndex.emplace(registrationKey(userFullNames[i2], userDates[i2]), indexedUsers);
@@ -123,25 +147,32 @@ void testApp::loadUsers(const std::string& path) {
         userDates.reserve(n);
     };
 
+    // Whichever way the file is read, no numeric id at or below the highest
+    // it records is given out again: its own maxID may count users that are
+    // gone from it (a file cut short, or mended by hand). The kiosk's own
+    // files hold the largest ID there, so for them nothing changes.
+    const auto keepFileMaxID = [this](const salvagedUsers& recorded) {
+        if (recorded.hasMaxID && recorded.maxID > maxID) maxID = recorded.maxID;
+    };
+
     ofxXmlSettings xml;
     if (!xml.loadFile(path) || !xml.tagExists("users")) {
         // A file that is there and unreadable still holds users: it is kept
         // aside, never overwritten (their user IDs would be handed out
-        // again), and every user still whole in it comes back. The file's
-        // own maxID also counts the users of a part that was lost.
+        // again), and every user still whole in it comes back.
         bool inPlace = false;
         const salvagedUsers found = recoverDamagedUsers(path, inPlace);
         reserve(static_cast<int>(found.users.size()));
         for (const salvagedUsers::user& u : found.users) add(u.id, u.name, u.fullName, u.date);
-        if (found.hasMaxID && found.maxID > maxID) maxID = found.maxID;
+        keepFileMaxID(found);
         // Until it is aside, a save would destroy it: the writer moves it first.
         usersFile.damagedFileInPlace(inPlace);
         return;
     }
 
     xml.pushTag("users");
-    // The count and maxID come from the user elements themselves; "records"
-    // and "maxID" in the file are only a record of the last save.
+    // The count comes from the user elements themselves; "records" in the
+    // file is only a record of the last save.
     reserve(xml.getNumTags("user"));
     for (int i = 0; i < numUsers; ++i) {
         xml.pushTag("user", i);
@@ -149,6 +180,7 @@ void testApp::loadUsers(const std::string& path) {
             xml.getValue("date", ""));
         xml.popTag();
     }
+    if (xml.tagExists("maxID")) keepFileMaxID(fileMaxID(xml.getValue("maxID", "")));
     xml.popTag();
 }
 
@@ -167,7 +199,14 @@ int testApp::findUserIdByName(const std::string& userId) {
     if (numUsers < 1) return -1;
     catchUpIndex(*this);
     const auto found = userIdIndex.find(userId);
-    return found == userIdIndex.end() ? -1 : found->second;
+    if (found != userIdIndex.end()) return found->second;
+    // The log-in screen lower-cases what is typed, also beyond ASCII, while
+    // a table of an older version holds such capitals as they were typed
+    // ("Öb1"). A to Z are not folded here: the screen has always lowered
+    // them, and a peer asking for "AM1" finds nobody, as it always has.
+    if (!mayFold(userId)) return -1;
+    const auto folded = foldedIdIndex.find(foldLatin1Capitals(userId));
+    return folded == foldedIdIndex.end() ? -1 : folded->second;
 }
 
 int testApp::findRegistration(const std::string& prefix, const std::string& fullName,
@@ -199,6 +238,7 @@ int testApp::nextNumberForPrefix(const std::string& prefix) {
     // same as comparing the first two characters; a prefix of another length
     // (one cleaned for XML, or a client kiosk's malformed request) is thereby
     // compared in full too, so it never hands out the same user ID twice.
+    // Latin-1 capitals compare folded (noteNumber), A to Z byte for byte.
     // Such a length is indexed once, when it is first asked for.
     auto byLength = bestNumberIndex.find(prefix.size());
     if (byLength == bestNumberIndex.end()) {
@@ -207,7 +247,7 @@ int testApp::nextNumberForPrefix(const std::string& prefix) {
         for (int i = 0; i < indexedUsers; ++i)
             noteNumber(byLength->second, userNames[i], prefix.size());
     }
-    const auto found = byLength->second.find(prefix);
+    const auto found = byLength->second.find(foldLatin1Capitals(prefix));
     const int best = found == byLength->second.end() ? 0 : found->second;
     if (best == INT_MAX) return -1;
     return best + 1;

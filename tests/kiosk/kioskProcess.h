@@ -50,6 +50,19 @@ public:
             timeoutMs);
         return up ? port : 0;
     }
+    // Waits for the kiosk to end by itself (the exit code typed, for one):
+    // its exit status, or -1 when it ended by a signal or still ran after
+    // timeoutMs (it is then left running).
+    int waitExit(int timeoutMs) {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        bool ended = false;
+        rawnet::waitUntil([&] { return ended = waitpid(pid_, &status, WNOHANG) == pid_; },
+                          timeoutMs);
+        if (!ended) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // True when the kiosk was still running (and is killed now).
     bool kill9() {
         if (pid_ <= 0) return false;

@@ -38,22 +38,44 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         const char* typed;
         const char* loginId;  // nullptr: rejected
         const char* error;
+        const char* fullName;  // a new participant's stored name
     } cases[] = {
-        {false, "  Anna Maria  ", "am", nullptr},
-        {false, "A B", "ab", nullptr},
-        {false, "A", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN"},
-        {false, "   ", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN"},
-        {false, "", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN"},
-        {true, "AB1", "ab1", nullptr},
-        {true, "  Am12 ", "am12", nullptr},
-        {true, "ab", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
-        {true, "  ab  ", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
+        // Kept by hand: the formatter would break "\xC3\xB6" "b" (a hex
+        // escape ends where its literal does) over several lines.
+        // clang-format off
+        {false, "  Anna Maria  ", "am", nullptr, "anna maria"},
+        {false, "A B", "ab", nullptr, "a b"},
+        {false, "A", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "   ", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {true, "AB1", "ab1", nullptr, nullptr},
+        {true, "  Am12 ", "am12", nullptr, nullptr},
+        {true, "ab", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
+        {true, "  ab  ", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
         // The keyboard's Latin-1 key for a letter beyond ASCII is one
-        // character, though two bytes once in UTF-8.
-        {false, "\xD6", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN"},
-        {false, "\xD6sten Berg", "\xC3\x96" "b", nullptr},
-        {true, "\xD6" "b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN"},
-        {true, "\xD6" "b1", "\xC3\x96" "b1", nullptr},
+        // character, though two bytes once in UTF-8; its capital is
+        // lower-cased as A to Z are.
+        {false, "\xD6", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "\xD6sten Berg", "\xC3\xB6" "b", nullptr, "\xC3\xB6" "sten berg"},
+        {true, "\xD6" "b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
+        {true, "\xD6" "b1", "\xC3\xB6" "b1", nullptr, nullptr},
+        {true, "\xC9N1", "\xC3\xA9n1", nullptr, nullptr},
+        // The first and last capitals of the range; the multiplication sign
+        // among them is no letter and stays.
+        {false, "\xC0\xDE\xD7", "\xC3\xA0\xC3\xBE", nullptr, "\xC3\xA0\xC3\xBE\xC3\x97"},
+        // The request's separator and the network's end mark never stay in
+        // an entry: they would shift the request's fields at the server.
+        {false, "Kim<&>Lee Park", "kp", nullptr, "kimlee park"},
+        {false, "Kim[/TCP]Lee Park", "kp", nullptr, "kimlee park"},
+        {false, "<<&>&>Al", "al", nullptr, "al"},       // one taken out joins another
+        {false, "[/T<&>CP]Al", "al", nullptr, "al"},    // and the end mark too
+        {false, " <&> Al <&> ", "al", nullptr, "al"},   // trimmed after the removal
+        {true, "Am<&>1", "am1", nullptr, nullptr},
+        // Lengths count what is left.
+        {false, "<&>a", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "a [/TCP]", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {true, "a<&>b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.existing ? "EXISTING '" : "NEW '") + c.typed + "'");
@@ -82,6 +104,9 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         }
         EXPECT_FALSE(errors->isVisible());
         EXPECT_EQ(a->loginId, c.loginId);
+        if (!c.existing) {
+            EXPECT_EQ(a->loginFullName, c.fullName);
+        }
         EXPECT_TRUE(a->loginRequested);
         EXPECT_FALSE(a->requestToSend) << "only a client kiosk has a request to send";
         if (c.existing) {

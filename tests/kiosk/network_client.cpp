@@ -122,6 +122,52 @@ TEST_F(ClientKiosk, NewParticipantThroughTheLogInScreen) {
     EXPECT_FALSE(k.dir.exists("data/users.xml"));
 }
 
+// A name holding the request's separator would shift the fields at the
+// server (it would store the name "kim" and the time stamp "lee park"), and
+// one holding the end mark would end the request early.
+TEST_F(ClientKiosk, RequestFieldsNeverHoldTheMarks) {
+    startClient();
+    nt::logIn(k, true, "Kim<&>Lee [/TCP]Park");
+    k.frame(3);
+    const std::string request = server.read(SIZE_MAX, 500);
+    EXPECT_TRUE(std::regex_match(
+        request, std::regex(std::string("1<&>kp<&>kimlee park<&>[-0-9]{23}<&>\\[/TCP\\]") + '\0')))
+        << request;
+    ASSERT_TRUE(server.sendAll(frame("13<&>kp1<&>")));
+    ASSERT_TRUE(nt::framesUntil(k, [&] { return !app->loginRequested; }));
+    EXPECT_EQ(app->loginId, "kp1");
+
+    // Fields that reach the request by another way than the log-in screen
+    // (a returning participant's request carries the last registration's
+    // name and time stamp) are cleaned as they leave.
+    const struct {
+        bool newUser;
+        const char* id;
+        const char* fullName;
+        const char* date;
+        const char* request;
+    } cases[] = {
+        {false, "am<&>1", "kim<&>lee park", "2014<<&>&>-03", "0<&>am1<&>kimlee park<&>2014-03<&>"},
+        {true, "k[/TCP]p", "kim[/T<&>CP] park", "d[/TCP]", "1<&>kp<&>kim park<&>d<&>"},
+        {false, "am1", "anna maria", "2014-03-07-09-05-02-046",
+         "0<&>am1<&>anna maria<&>2014-03-07-09-05-02-046<&>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        app->isNewUser = c.newUser;
+        app->loginId = c.id;
+        app->loginFullName = c.fullName;
+        app->loginDate = c.date;
+        app->requestToSend = true;
+        int numericId = 0;
+        ASSERT_FALSE(app->exchangeWithServer(numericId));
+        const std::string expected = frame(c.request);
+        EXPECT_EQ(server.read(expected.size(), 500), expected);
+        ASSERT_TRUE(server.sendAll(frame(c.newUser ? "14<&>kp2<&>" : "3<&>")));
+        ASSERT_TRUE(rawnet::waitUntil([&] { return app->exchangeWithServer(numericId); }));
+    }
+}
+
 TEST_F(ClientKiosk, ReturningParticipantSeesTheWaitingText) {
     startClient(false);
     nt::StdoutCapture capture;

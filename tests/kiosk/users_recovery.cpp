@@ -4,6 +4,7 @@
 // aside unchanged, and in a read-only data folder it is moved aside only
 // once it can be, before anything is written over it.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,6 +30,16 @@ std::string cutUsersFile() {
          "2014-01-04-10-00-00-000"},
         4, 20);
     return whole.substr(0, whole.find("<name>jo2") + 8);
+}
+
+// Types on the private X server's keyboard into the kiosk's window (keys go
+// to the window under the pointer: there is no window manager).
+bool typeIntoKiosk(const std::string& display, const std::string& text) {
+    const std::string command = "DISPLAY=" + display +
+                                " timeout 60 xdotool search --sync --onlyvisible --name '^kiosk$' "
+                                "mousemove --window %1 20 20 >/dev/null && DISPLAY=" +
+                                display + " timeout 60 xdotool type --delay 40 '" + text + "'";
+    return std::system(command.c_str()) == 0;
 }
 
 struct Kept {
@@ -159,4 +170,38 @@ TEST_F(UsersRecovery, AReadOnlyDataFolderKeepsTheDamagedFileUntilItCanBeMovedAsi
                                    kept.aside[0]),
               1)
         << log();
+}
+
+// The file's maxID outlives the damage: a cut file whose maxID (9) counts a
+// participant the cut took (cc1) is saved with that maxID, and that saved
+// file, readable again, still keeps id 9 and below from new participants.
+// Otherwise the next one would get the lost participant's numeric id, and
+// with it their high-score row.
+TEST_F(UsersRecovery, AFilesMaxIdOutlivesARestart) {
+    const std::string whole = usersWriter::print(
+        {0, 1, 9}, {"am1", "jo1", "cc1"}, {"anna maria", "joana", "carl c"},
+        {"2014-01-01-10-00-00-000", "2014-01-02-10-00-00-000", "2014-01-03-10-00-00-000"}, 3, 9);
+    dir.write("data/users.xml", whole.substr(0, whole.find("<name>cc1") + 8));
+    {
+        kt::KioskProcess kiosk(dir.path(), x.display());
+        ASSERT_GT(kiosk.waitListening(port), 0) << log();
+        rawnet::Socket peer;
+        ASSERT_TRUE(peer.connect(port));
+        EXPECT_EQ(ask(peer, "0<&>am1<&><&><&>"), frame("0<&>"));
+        EXPECT_EQ(ask(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
+        // Quitting saves the table: the two users read back, nobody new.
+        ASSERT_TRUE(typeIntoKiosk(x.display(), "vorq"));
+        ASSERT_EQ(kiosk.waitExit(60000), 0) << log();
+    }
+    EXPECT_EQ(tableOnDisk(dir), "0 am1\n1 jo1\nmaxID 9\n");
+    EXPECT_NE(dir.read("data/users.xml").find("<maxID>9</maxID>"), std::string::npos)
+        << dir.read("data/users.xml");
+
+    kt::KioskProcess kiosk(dir.path(), x.display());
+    ASSERT_GT(kiosk.waitListening(port), 0) << log();
+    rawnet::Socket peer;
+    ASSERT_TRUE(peer.connect(port));
+    EXPECT_EQ(ask(peer, "1<&>cc<&>cleo carr<&>2014-03-07-09-05-02-046<&>"), frame("10<&>cc1<&>"));
+    EXPECT_EQ(ask(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
+    EXPECT_EQ(tableOnDisk(dir), "0 am1\n1 jo1\n10 cc1\nmaxID 10\n");
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "entryText.h"
 #include "testApp.h"
 #include "testSupport.h"
 
@@ -125,16 +126,50 @@ TEST_F(UsersFixture, LoadUsersCases) {
         {"not XML", "<users><user>", 0, -1, {}, {}},
         // Damage: the file is kept aside and its whole user elements read back.
         {"no users element", "<people><user><ID>4</ID></user></people>", 1, 4, {4}, {""}},
-        {"records and maxID are not read",
+        // A maxID above every ID counts users that are gone from the file
+        // (cut away, or mended by hand): no id at or below it is given again.
+        {"records is not read, a maxID above the IDs is kept",
          "<users><records>5</records><maxID>99</maxID>"
          "<user><ID>2</ID><name>am1</name><fullname>anna maria</fullname><date>d</date></user>"
          "<user><ID>7</ID><name>jo1</name><fullname>joana</fullname><date>d</date></user>"
          "<user><ID>4</ID><name>am2</name><fullname>anna maria</fullname><date>d</date></user>"
          "</users>",
          3,
-         7,
+         99,
          {2, 7, 4},
          {"am1", "jo1", "am2"}},
+        {"maxID equal to the largest ID",
+         "<users><maxID>7</maxID><user><ID>7</ID></user><user><ID>2</ID></user></users>",
+         2,
+         7,
+         {7, 2},
+         {"", ""}},
+        {"maxID below the largest ID",
+         "<users><maxID>3</maxID><user><ID>7</ID><name>a</name></user></users>",
+         1,
+         7,
+         {7},
+         {"a"}},
+        {"maxID that is no number",
+         "<users><maxID>x99</maxID><user><ID>7</ID><name>a</name></user></users>",
+         1,
+         7,
+         {7},
+         {"a"}},
+        {"maxID that is no number, no users", "<users><maxID>x</maxID></users>", 0, -1, {}, {}},
+        {"maxID empty", "<users><maxID></maxID></users>", 0, -1, {}, {}},
+        {"maxID read as a damaged file's is",
+         "<users><maxID> +40 </maxID><user><ID>7</ID><name>a</name></user></users>",
+         1,
+         40,
+         {7},
+         {"a"}},
+        {"maxID beyond an int",
+         "<users><maxID>99999999999</maxID><user><ID>7</ID><name>a</name></user></users>",
+         1,
+         INT_MAX,
+         {7},
+         {"a"}},
         {"missing ID and name",
          "<users><user><name>am1</name></user><user><ID>3</ID></user></users>",
          2,
@@ -170,15 +205,91 @@ TEST_F(UsersFixture, LoadUsersCases) {
     }
 }
 
-TEST_F(UsersFixture, NextNumericIdFollowsTheLargestIdInTheFile) {
-    dir.write("data/users.xml",
-              "<users><records>5</records><maxID>99</maxID>"
-              "<user><ID>2</ID><name>am1</name></user><user><ID>7</ID><name>am7</name></user>"
-              "<user><ID>4</ID><name>an9</name></user></users>");
+TEST_F(UsersFixture, NextNumericIdFollowsTheLargestRecordedId) {
+    const struct {
+        const char* maxID;
+        int next;
+    } cases[] = {{"99", 100}, {"7", 8}, {"3", 8}, {"none", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxID);
+        dir.write("data/users.xml", std::string("<users><records>5</records><maxID>") + c.maxID +
+                                        "</maxID><user><ID>2</ID><name>am1</name></user>"
+                                        "<user><ID>7</ID><name>am7</name></user>"
+                                        "<user><ID>4</ID><name>an9</name></user></users>");
+        app = std::make_unique<testApp>();
+        app->loadUsers("data/users.xml");
+        std::string userId;
+        EXPECT_EQ(app->registerUser("am", "anna maria", "d", userId), c.next);
+        EXPECT_EQ(userId, "am8");
+    }
+}
+
+// O with diaeresis and e with acute, capital and small, and the
+// multiplication sign, in UTF-8.
+const std::string kOeCap = "\xC3\x96", kOe = "\xC3\xB6";
+const std::string kEacuteCap = "\xC3\x89", kEacute = "\xC3\xA9";
+const std::string kTimes = "\xC3\x97";
+
+// A users.xml of the last version, whose log-in screen lowered A to Z only:
+// user IDs may hold capitals beyond ASCII, as typed.
+TEST_F(UsersFixture, UserIdsOfAnOlderTableAreBlindToLatinCapitals) {
+    dir.write(
+        "data/users.xml",
+        "<users><records>3</records><maxID>2</maxID>"
+        "<user><ID>0</ID><name>am1</name><fullname>anna maria</fullname><date>d0</date></user>"
+        "<user><ID>1</ID><name>" +
+            kOeCap + "b1</name><fullname>" + kOeCap +
+            "sten berg</fullname><date>d1</date></user>"
+            "<user><ID>2</ID><name>" +
+            kEacute + "n1</name><fullname>" + kEacute +
+            "lodie n</fullname><date>d2</date></user></users>");
     app->loadUsers("data/users.xml");
+    const struct {
+        std::string userId;
+        int found;
+    } lookups[] = {
+        {kOe + "b1", 1},     // as the log-in screen now sends it
+        {kOeCap + "b1", 1},  // as stored
+        {kEacuteCap + "n1", 2},
+        {kEacute + "n1", 2},
+        {kOeCap + "B1", -1},  // A to Z stay byte for byte in the table
+        {"AM1", -1},
+        {kOe + "b2", -1},
+        {kTimes + "b1", -1},  // the multiplication sign is not a capital
+    };
+    for (const auto& l : lookups) EXPECT_EQ(app->findUserIdByName(l.userId), l.found) << l.userId;
+
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "b"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kOeCap + "b"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kEacuteCap + "n"), 2);
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "B"), 1);
+
+    // The next "Östen Berg" is told öb2, never a second öb1 beside Öb1, and
+    // is found again by either case.
     std::string userId;
-    EXPECT_EQ(app->registerUser("am", "anna maria", "d", userId), 8);
-    EXPECT_EQ(userId, "am8");
+    EXPECT_EQ(app->registerUser(kOe + "b", kOe + "sten berg", "d3", userId), 3);
+    EXPECT_EQ(userId, kOe + "b2");
+    EXPECT_EQ(app->findUserIdByName(kOeCap + "b2"), 3);
+    EXPECT_EQ(app->findUserIdByName(kOe + "b1"), 1);
+    std::string again;
+    EXPECT_EQ(app->findRegistration(kOe + "b", kOe + "sten berg", "d3", again), 3)
+        << "a resend of that registration";
+    EXPECT_EQ(again, userId);
+    EXPECT_EQ(app->findRegistration(kOeCap + "b", kOeCap + "sten berg", "d1", again), 1)
+        << "a resend from a kiosk of the last version";
+    EXPECT_EQ(again, kOeCap + "b1");
+}
+
+// Two participants of the last version whose user IDs differ in the case of
+// such a letter alone: the one typed exactly as the screen sends it wins.
+TEST_F(UsersFixture, AnExactUserIdComesBeforeAFoldedOne) {
+    addUser(1, kOeCap + "b1");
+    addUser(4, kOe + "b1");
+    addUser(6, kOeCap + "b3");
+    EXPECT_EQ(app->findUserIdByName(kOe + "b1"), 4);
+    EXPECT_EQ(app->findUserIdByName(kOeCap + "b1"), 1) << "asked for as stored, by a peer";
+    EXPECT_EQ(app->findUserIdByName(kOe + "b3"), 6);
+    EXPECT_EQ(app->nextNumberForPrefix(kOe + "b"), 4);
 }
 
 TEST_F(UsersFixture, SaveUsersWritesTheExactFile) {
@@ -246,10 +357,15 @@ struct ScanReference {
     std::vector<int> ids;
     std::vector<std::string> names;
 
+    // The last equal entry; without one, the last entry equal with Latin-1
+    // capitals folded.
     int find(const std::string& userId) const {
         int found = -1;
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == userId) found = ids[i];
+        if (found != -1) return found;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (foldLatin1Capitals(names[i]) == foldLatin1Capitals(userId)) found = ids[i];
         return found;
     }
     // Two-character prefixes by the first two characters; a prefix of another
@@ -258,7 +374,8 @@ struct ScanReference {
         if (names.empty()) return 1;
         int best = 0;
         for (const std::string& name : names) {
-            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            if (name.size() <= prefix.size() ||
+                foldLatin1Capitals(name.substr(0, prefix.size())) != foldLatin1Capitals(prefix))
                 continue;
             std::istringstream in(name.substr(prefix.size()));
             int number = 0;
@@ -270,12 +387,13 @@ struct ScanReference {
 
 TEST_F(UsersFixture, IndexAnswersAsAScanOfTheTable) {
     std::mt19937 random(20261214);
-    // Few characters, so that prefixes and user IDs meet often.
-    const std::string chars = "ab1 +-x";
+    // Few characters, so that prefixes and user IDs meet often; O with
+    // diaeresis in both cases, so that they also meet by folding.
+    const std::vector<std::string> chars = {"a", "b", kOeCap, kOe, "1", " ", "+", "-", "x"};
     auto randomText = [&](int maxLength) {
-        std::string t(std::uniform_int_distribution<int>(0, maxLength)(random), ' ');
-        for (char& c : t)
-            c = chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(random)];
+        std::string t;
+        for (int n = std::uniform_int_distribution<int>(0, maxLength)(random); n > 0; --n)
+            t += chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(random)];
         return t;
     };
     auto randomPrefix = [&] {
@@ -284,7 +402,7 @@ TEST_F(UsersFixture, IndexAnswersAsAScanOfTheTable) {
         std::string p = randomText(0);
         const int length = lengths[std::uniform_int_distribution<int>(0, 6)(random)];
         for (int i = 0; i < length; ++i)
-            p += chars[std::uniform_int_distribution<size_t>(0, 2)(random)];
+            p += chars[std::uniform_int_distribution<size_t>(0, 4)(random)];
         return p;
     };
     const std::vector<std::string> bigNumbers = {"2147483647",  "2147483648", "99999999999",

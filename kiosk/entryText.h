@@ -1,0 +1,30 @@
+// What a participant types on the log-in screen, made into the name or user
+// ID that the kiosk stores and sends: letters lower-cased, the log-in
+// protocol's marks taken out, white space trimmed from the ends. The same
+// rules hold on every kiosk, so a name is stored alike wherever it is typed;
+// the user table folds the same capitals when it compares user IDs.
+#pragma once
+#include <string>
+
+// Separates the fields of a log-in request or reply.
+extern const char* const kLoginFieldEnd;
+// Ends every message on the wire (the network layer adds it).
+extern const char* const kMessageEndMark;
+
+// The Latin-1 capitals U+00C0..U+00DE except U+00D7 (the multiplication
+// sign), written in UTF-8, become their small letters U+00E0..U+00FE; every
+// other byte stays, A to Z included. The length in bytes never changes.
+std::string foldLatin1Capitals(const std::string& text);
+
+// A to Z and the capitals of foldLatin1Capitals lower-cased; nothing else.
+std::string lowerEntryLetters(const std::string& text);
+
+// The text with every kLoginFieldEnd and kMessageEndMark taken out, also one
+// that taking out another has joined ("<<&>&>" leaves nothing). Text without
+// them keeps its bytes.
+std::string withoutProtocolMarks(const std::string& text);
+
+// A log-in entry as typed, made into what the kiosk works with: the marks
+// taken out (as typed, so "[/TCP]" goes before lower-casing could hide it),
+// lower-cased, then trimmed of white space at both ends.
+std::string normalisedEntry(const std::string& typed);
