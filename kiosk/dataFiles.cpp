@@ -126,6 +126,15 @@ bool opensUser(const std::string& s, size_t at) {
 
 }  // namespace
 
+bool recordedMaxID(const std::string& text, int& value) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    value = ofToInt(text);
+    return true;
+}
+
 salvagedUsers salvageUsers(const std::string& bytes) {
     salvagedUsers found;
     ofxXmlSettings xml;
@@ -135,14 +144,7 @@ salvagedUsers salvageUsers(const std::string& bytes) {
     const size_t maxEnd = maxAt == std::string::npos ? maxAt : bytes.find(closeMax, maxAt);
     if (maxEnd != std::string::npos &&
         xml.loadFromBuffer(bytes.substr(maxAt, maxEnd + closeMax.size() - maxAt))) {
-        const std::string text = xml.getValue("maxID", "");
-        size_t i = 0;
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            found.hasMaxID = true;
-            found.maxID = ofToInt(text);
-        }
+        found.hasMaxID = recordedMaxID(xml.getValue("maxID", ""), found.maxID);
     }
 
     // Each end tag closes the last element opened before it (since the end

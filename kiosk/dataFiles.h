@@ -49,6 +49,11 @@ struct salvagedUsers {
 };
 salvagedUsers salvageUsers(const std::string& bytes);
 
+// The text of a users.xml's <maxID> as the table takes it: true, with the
+// integer at its start, when it starts with a number (white space and one
+// sign may come first); false, with value unchanged, when it does not.
+bool recordedMaxID(const std::string& text, int& value);
+
 // A users.xml that exists but cannot be read as the user table: moves it
 // aside (moveDamagedFile) and reads back every user still whole in it
 // (salvageUsers), from the kept file. One line on the log says where it went

@@ -8,7 +8,6 @@
 
 #include "dataFiles.h"
 #include "entryText.h"
-#include "ofxXmlEscape.h"
 #include "testApp.h"
 #include "xmlText.h"
 
@@ -55,17 +54,6 @@ void noteNumber(std::unordered_map<std::string, int>& best, const std::string& u
 // (every capital that folds starts with this byte), so only those go into
 // the folded index; a table of ASCII user IDs costs nothing more.
 bool mayFold(const std::string& userId) { return userId.find('\xC3') != std::string::npos; }
-
-// The file's own <maxID> (the first element of that name in it), read by the
-// damaged-file path's rule: handed to that reader as the element it came
-// from, so that a readable and a damaged file agree on what counts as a
-// number.
-salvagedUsers fileMaxID(const std::string& text) {
-    std::string element = "<maxID>";
-    ofxXmlAppendEscaped(element, text);
-    element += "</maxID>";
-    return salvageUsers(element);
-}
 
 // Full name and time stamp of a registration as the index keeps them; a line
 // end never reaches either (the log-in screen trims it away, and the message
@@ -151,8 +139,8 @@ void testApp::loadUsers(const std::string& path) {
     // it records is given out again: its own maxID may count users that are
     // gone from it (a file cut short, or mended by hand). The kiosk's own
     // files hold the largest ID there, so for them nothing changes.
-    const auto keepFileMaxID = [this](const salvagedUsers& recorded) {
-        if (recorded.hasMaxID && recorded.maxID > maxID) maxID = recorded.maxID;
+    const auto keepFileMaxID = [this](bool recorded, int fileMaxID) {
+        if (recorded && fileMaxID > maxID) maxID = fileMaxID;
     };
 
     ofxXmlSettings xml;
@@ -164,7 +152,7 @@ void testApp::loadUsers(const std::string& path) {
         const salvagedUsers found = recoverDamagedUsers(path, inPlace);
         reserve(static_cast<int>(found.users.size()));
         for (const salvagedUsers::user& u : found.users) add(u.id, u.name, u.fullName, u.date);
-        keepFileMaxID(found);
+        keepFileMaxID(found.hasMaxID, found.maxID);
         // Until it is aside, a save would destroy it: the writer moves it first.
         usersFile.damagedFileInPlace(inPlace);
         return;
@@ -180,7 +168,9 @@ void testApp::loadUsers(const std::string& path) {
             xml.getValue("date", ""));
         xml.popTag();
     }
-    if (xml.tagExists("maxID")) keepFileMaxID(fileMaxID(xml.getValue("maxID", "")));
+    int fileMaxID = 0;
+    const bool recorded = recordedMaxID(xml.getValue("maxID", ""), fileMaxID);
+    keepFileMaxID(recorded, fileMaxID);
     xml.popTag();
 }
 
