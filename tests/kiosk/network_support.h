@@ -52,6 +52,22 @@ inline std::string pumpForReply(kt::KioskHarness& k, rawnet::Socket& peer, int t
     return got;
 }
 
+// Sends a request to a kiosk that runs on its own (a real kiosk process) and
+// waits for one whole framed reply: the bytes as they came, or what came by
+// then. Generously: the reply to a registration waits for a disk write.
+inline std::string askRunningKiosk(rawnet::Socket& peer, const std::string& request,
+                                   int timeoutMs = 60000) {
+    if (!peer.sendAll(frame(request))) return "<not sent>";
+    std::string got;
+    rawnet::waitUntil(
+        [&] {
+            got += peer.read(SIZE_MAX, 10);
+            return got.find(frame("")) != std::string::npos;
+        },
+        timeoutMs);
+    return got;
+}
+
 // Frames until the condition holds (real time passes between frames, for
 // the other end of a socket).
 template <class Cond>

@@ -14,6 +14,7 @@
 #include "mountedFolder.h"
 #include "network_support.h"
 
+using nt::askRunningKiosk;
 using nt::frame;
 
 namespace {
@@ -23,12 +24,12 @@ using kt::linesWith;
 // Four users as the kiosk writes them, cut inside the last entry: the first
 // three are whole, and the file's maxID (20) still counts the fourth.
 std::string cutUsersFile() {
-    const std::string whole = usersWriter::print(
-        {3, 7, 12, 20}, {"am1", "jo1", "pa1", "jo2"},
-        {"anna maria", "joana", "paul <&> co", "joana"},
-        {"2014-01-01-10-00-00-000", "2014-01-02-10-00-00-000", "2014-01-03-10-00-00-000",
-         "2014-01-04-10-00-00-000"},
-        4, 20);
+    const std::string whole =
+        usersWriter::print({3, 7, 12, 20}, {"am1", "jo1", "pa1", "jo2"},
+                           {"anna maria", "joana", "paul <&> co", "joana"},
+                           {"2014-01-01-10-00-00-000", "2014-01-02-10-00-00-000",
+                            "2014-01-03-10-00-00-000", "2014-01-04-10-00-00-000"},
+                           4, 20);
     return whole.substr(0, whole.find("<name>jo2") + 8);
 }
 
@@ -56,20 +57,6 @@ Kept usersFilesIn(const std::string& folder) {
             k.other.push_back(name);
     }
     return k;
-}
-
-// Sends a request and waits (generously: the reply to a registration waits
-// for a disk write) for one whole framed reply.
-std::string ask(rawnet::Socket& peer, const std::string& request, int timeoutMs = 60000) {
-    if (!peer.sendAll(frame(request))) return "<not sent>";
-    std::string got;
-    rawnet::waitUntil(
-        [&] {
-            got += peer.read(SIZE_MAX, 10);
-            return got.find(frame("")) != std::string::npos;
-        },
-        timeoutMs);
-    return got;
 }
 
 // What a fresh load of the data folder's users.xml holds, as "id name" lines.
@@ -111,10 +98,11 @@ TEST_F(UsersRecovery, ACutFileGivesBackEveryWholeUser) {
     ASSERT_TRUE(peer.connect(port));
 
     // A returning participant from before the damage logs in with the user ID.
-    EXPECT_EQ(ask(peer, "0<&>jo1<&><&><&>"), frame("7<&>"));
+    EXPECT_EQ(askRunningKiosk(peer, "0<&>jo1<&><&><&>"), frame("7<&>"));
     // A new "Alex Moor" gets neither an earlier user ID nor an earlier numeric
     // id, not even that of the entry the cut took.
-    EXPECT_EQ(ask(peer, "1<&>am<&>alex moor<&>2014-03-07-09-05-02-046<&>"), frame("21<&>am2<&>"));
+    EXPECT_EQ(askRunningKiosk(peer, "1<&>am<&>alex moor<&>2014-03-07-09-05-02-046<&>"),
+              frame("21<&>am2<&>"));
 
     const Kept kept = usersFilesIn(dir.path() + "/data");
     ASSERT_EQ(kept.aside.size(), 1u);
@@ -137,13 +125,15 @@ TEST_F(UsersRecovery, AReadOnlyDataFolderKeepsTheDamagedFileUntilItCanBeMovedAsi
     rawnet::Socket peer;
     ASSERT_TRUE(peer.connect(port));
 
-    EXPECT_EQ(ask(peer, "0<&>pa1<&><&><&>"), frame("12<&>")) << "the users are read back";
+    EXPECT_EQ(askRunningKiosk(peer, "0<&>pa1<&><&><&>"), frame("12<&>"))
+        << "the users are read back";
     // Nothing can be written: the new participant's user ID waits.
-    EXPECT_EQ(ask(peer, "1<&>am<&>alex moor<&>2014-03-07-09-05-02-046<&>", 3000), "");
+    EXPECT_EQ(askRunningKiosk(peer, "1<&>am<&>alex moor<&>2014-03-07-09-05-02-046<&>", 3000), "");
     EXPECT_EQ(dir.read("data/users.xml"), damaged);
     const std::string start = log();
-    EXPECT_EQ(linesWith(start, "data/users.xml cannot be read as the user table and cannot be "
-                               "moved aside (Read-only file system): 3 users read back from it"),
+    EXPECT_EQ(linesWith(start,
+                        "data/users.xml cannot be read as the user table and cannot be "
+                        "moved aside (Read-only file system): 3 users read back from it"),
               1)
         << start;
     EXPECT_EQ(start.find("replaces"), std::string::npos) << start;
@@ -166,9 +156,8 @@ TEST_F(UsersRecovery, AReadOnlyDataFolderKeepsTheDamagedFileUntilItCanBeMovedAsi
     EXPECT_EQ(tableOnDisk(dir), "3 am1\n7 jo1\n12 pa1\n21 am2\nmaxID 21\n");
     // The line at start, and the one that says where the file went.
     EXPECT_EQ(linesWith(log(), "users.xml"), 2) << log();
-    EXPECT_EQ(linesWith(log(), "data/users.xml is kept as " + dir.path() + "/data/" +
-                                   kept.aside[0]),
-              1)
+    EXPECT_EQ(
+        linesWith(log(), "data/users.xml is kept as " + dir.path() + "/data/" + kept.aside[0]), 1)
         << log();
 }
 
@@ -187,8 +176,8 @@ TEST_F(UsersRecovery, AFilesMaxIdOutlivesARestart) {
         ASSERT_GT(kiosk.waitListening(port), 0) << log();
         rawnet::Socket peer;
         ASSERT_TRUE(peer.connect(port));
-        EXPECT_EQ(ask(peer, "0<&>am1<&><&><&>"), frame("0<&>"));
-        EXPECT_EQ(ask(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
+        EXPECT_EQ(askRunningKiosk(peer, "0<&>am1<&><&><&>"), frame("0<&>"));
+        EXPECT_EQ(askRunningKiosk(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
         // Quitting saves the table: the two users read back, nobody new.
         ASSERT_TRUE(typeIntoKiosk(x.display(), "vorq"));
         ASSERT_EQ(kiosk.waitExit(60000), 0) << log();
@@ -201,7 +190,8 @@ TEST_F(UsersRecovery, AFilesMaxIdOutlivesARestart) {
     ASSERT_GT(kiosk.waitListening(port), 0) << log();
     rawnet::Socket peer;
     ASSERT_TRUE(peer.connect(port));
-    EXPECT_EQ(ask(peer, "1<&>cc<&>cleo carr<&>2014-03-07-09-05-02-046<&>"), frame("10<&>cc1<&>"));
-    EXPECT_EQ(ask(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
+    EXPECT_EQ(askRunningKiosk(peer, "1<&>cc<&>cleo carr<&>2014-03-07-09-05-02-046<&>"),
+              frame("10<&>cc1<&>"));
+    EXPECT_EQ(askRunningKiosk(peer, "0<&>jo1<&><&><&>"), frame("1<&>"));
     EXPECT_EQ(tableOnDisk(dir), "0 am1\n1 jo1\n10 cc1\nmaxID 10\n");
 }

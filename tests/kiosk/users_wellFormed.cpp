@@ -13,6 +13,7 @@
 #include "kioskProcess.h"
 #include "network_support.h"
 
+using nt::askRunningKiosk;
 using nt::frame;
 
 namespace {
@@ -37,20 +38,6 @@ std::vector<std::string> keptAside(const std::string& folder) {
         if (name.rfind("users.xml.damaged-", 0) == 0) names.push_back(name);
     }
     return names;
-}
-
-// Sends a request and waits (generously: the reply to a registration waits
-// for a disk write) for one whole framed reply.
-std::string ask(rawnet::Socket& peer, const std::string& request) {
-    if (!peer.sendAll(frame(request))) return "<not sent>";
-    std::string got;
-    rawnet::waitUntil(
-        [&] {
-            got += peer.read(SIZE_MAX, 10);
-            return got.find(frame("")) != std::string::npos;
-        },
-        60000);
-    return got;
 }
 
 struct Damage {
@@ -85,11 +72,12 @@ TEST(UsersWellFormed, AFileThatIsNotWellFormedIsKeptAsideAndNoUserTakesAnothersI
         rawnet::Socket peer;
         ASSERT_TRUE(peer.connect(port));
 
-        EXPECT_EQ(ask(peer, "0<&>an1<&><&><&>"), frame("0<&>"));
-        EXPECT_EQ(ask(peer, "0<&>bo1<&><&><&>"), frame("1<&>"));
-        EXPECT_EQ(ask(peer, "0<&>cl1<&><&><&>"), frame("-1<&>")) << "never anna's 0";
+        EXPECT_EQ(askRunningKiosk(peer, "0<&>an1<&><&><&>"), frame("0<&>"));
+        EXPECT_EQ(askRunningKiosk(peer, "0<&>bo1<&><&><&>"), frame("1<&>"));
+        EXPECT_EQ(askRunningKiosk(peer, "0<&>cl1<&><&><&>"), frame("-1<&>")) << "never anna's 0";
         // The damaged entry's id stays taken: the file's maxID counts it.
-        EXPECT_EQ(ask(peer, "1<&>da<&>dan<&>2014-03-07-09-05-02-046<&>"), frame("3<&>da1<&>"));
+        EXPECT_EQ(askRunningKiosk(peer, "1<&>da<&>dan<&>2014-03-07-09-05-02-046<&>"),
+                  frame("3<&>da1<&>"));
 
         const std::vector<std::string> aside = keptAside(dir.path() + "/data");
         ASSERT_EQ(aside.size(), 1u);

@@ -173,6 +173,18 @@ settled_widget() {
     fail "$2 on the $1 screen did not settle"
 }
 
+# wait_full_screen ID: the kiosk's window has gone full screen (1280 x 1024,
+# the size every full-screen test's Xvfb has).
+wait_full_screen() {
+    local geometry=""
+    for _ in $(seq 1 1200); do
+        geometry="$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p')"
+        [ "$geometry" = "1280x1024" ] && return 0
+        sleep 0.05
+    done
+    fail "the window did not go full screen ($geometry)"
+}
+
 # ---- two kiosks: a server kiosk in $WORK/server beside the test's client ----
 
 SERVER_PID=""
@@ -203,6 +215,38 @@ wait_listening() {
         sleep 0.05
     done
     return 1
+}
+
+# split_data_folder: the data folder of $WORK becomes two, $WORK/server/data
+# and $WORK/client/data, with the settings set so far.
+split_data_folder() {
+    mkdir -p "$WORK/server" "$WORK/client"
+    cp -r "$WORK/data" "$WORK/server/"
+    mv "$WORK/data" "$WORK/client/"
+}
+
+# server_beside_client: the server kiosk listening on a port below the range
+# the system hands out by itself (another one when the server finds it taken
+# after all), its window moved to the right, out of the client's way (without
+# a window manager both open at the top left, and clicks go to the top one),
+# and the client's settings pointed at it. Sets PORT and SERVER_WIN.
+server_beside_client() {
+    PORT=""
+    for _ in $(seq 1 10); do
+        PORT=$((20000 + RANDOM % 10000))
+        listens "$PORT" && continue
+        WORK="$WORK/server" set_setting tcpPort "$PORT"
+        start_server
+        wait_listening "$PORT" && break
+        stop_server
+        PORT=""
+    done
+    [ -n "$PORT" ] || fail "the server kiosk does not listen"
+    SERVER_WIN="$(window_besides "")" || fail "no window of the server kiosk"
+    xdotool windowmove "$SERVER_WIN" 640 0
+    WORK="$WORK/client" set_setting isClient 1
+    WORK="$WORK/client" set_setting tcpPort "$PORT"
+    WORK="$WORK/client" set_setting ipServer 127.0.0.1
 }
 
 # window_besides ID: the id of a kiosk window other than ID (any, when ID is

@@ -75,12 +75,7 @@ RIGHT="$((1280 - RULE_END - 2))x$((LY + 4 - RY))+$((RULE_END + 2))+$RY"
 
 start_kiosk
 WID="$(wait_window)"
-for _ in $(seq 1 1200); do
-    geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
-    [ "$geometry" = "1280x1024" ] && break
-    sleep 0.05
-done
-[ "$geometry" = "1280x1024" ] || fail "the window did not go full screen ($geometry)"
+wait_full_screen "$WID"
 
 SHOT="$WORK/shot.png"
 # ink AREA: pixels of the last shot in AREA (WxH+X+Y) that are not the grey

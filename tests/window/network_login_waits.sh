@@ -20,9 +20,7 @@ kiosk_layout
 set_setting fullscreen 0
 set_setting verbose 1
 set_setting fps 60
-mkdir -p "$WORK/server" "$WORK/client"
-cp -r "$WORK/data" "$WORK/server/"
-mv "$WORK/data" "$WORK/client/"
+split_data_folder
 
 # A port on which nothing listens now; the server kiosk takes it later.
 PORT=""

@@ -20,28 +20,9 @@ kiosk_layout
 set_setting fullscreen 0
 set_setting verbose 1
 set_setting fps 60
-mkdir -p "$WORK/server" "$WORK/client"
-cp -r "$WORK/data" "$WORK/server/"
-mv "$WORK/data" "$WORK/client/"
+split_data_folder
 
-# The server's window goes to the right, out of the client's way: without a
-# window manager both open at the top left, and clicks go to the top one.
-# A port on which nothing listens; another one when the server finds it taken.
-for _ in $(seq 1 10); do
-    PORT=$((20000 + RANDOM % 10000))
-    listens "$PORT" && continue
-    WORK="$WORK/server" set_setting tcpPort "$PORT"
-    start_server
-    wait_listening "$PORT" && break
-    stop_server
-    PORT=""
-done
-[ -n "$PORT" ] || fail "the server kiosk does not listen"
-SERVER_WIN="$(window_besides "")" || fail "no window of the server kiosk"
-xdotool windowmove "$SERVER_WIN" 640 0
-WORK="$WORK/client" set_setting isClient 1
-WORK="$WORK/client" set_setting tcpPort "$PORT"
-WORK="$WORK/client" set_setting ipServer 127.0.0.1
+server_beside_client
 
 # start_client: the client kiosk, its output appended to out.txt; sets WID
 # once its log-in screen is drawn (clicks before its first frame find no

@@ -21,9 +21,7 @@ start_xvfb 1280x1024
 copy_demo_data
 set_setting fullscreen 0
 set_setting verbose 1
-mkdir -p "$WORK/server" "$WORK/client"
-cp -r "$WORK/data" "$WORK/server/"
-mv "$WORK/data" "$WORK/client/"
+split_data_folder
 
 click() { xdotool mousemove --window "$CLIENT_WIN" $1 click 1; sleep 0.1; }
 
@@ -41,26 +39,7 @@ wait_drawn() {
     fail "the client kiosk's log-in screen was not drawn"
 }
 
-# The server's window goes to the right, out of the client's way: without a
-# window manager both open at the top left, and clicks go to the top one.
-# A port below the range the system hands out by itself, on which nothing
-# listens; another one when the server kiosk finds it taken after all.
-for _ in $(seq 1 10); do
-    PORT=$((20000 + RANDOM % 10000))
-    listens "$PORT" && continue
-    WORK="$WORK/server" set_setting tcpPort "$PORT"
-    start_server
-    wait_listening "$PORT" && break
-    stop_server
-    PORT=""
-done
-[ -n "$PORT" ] || fail "the server kiosk does not listen"
-SERVER_WIN="$(window_besides "")" || fail "no window of the server kiosk"
-xdotool windowmove "$SERVER_WIN" 640 0
-
-WORK="$WORK/client" set_setting isClient 1
-WORK="$WORK/client" set_setting tcpPort "$PORT"
-WORK="$WORK/client" set_setting ipServer 127.0.0.1
+server_beside_client
 (cd "$WORK/client" && exec "$BUILD/kiosk/kiosk" >"$WORK/out.txt" 2>"$WORK/err.txt") &
 KIOSK_PID=$!
 CLIENT_WIN="$(window_besides "$SERVER_WIN")" || fail "no window of the client kiosk"

@@ -52,12 +52,7 @@ read -r SX SY < <(awk -F'\t' '$1 == "login" && $2 == "SCORES" { printf "%d %d\n"
 
 start_kiosk
 WID="$(wait_window)"
-for _ in $(seq 1 200); do
-    geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
-    [ "$geometry" = "1280x1024" ] && break
-    sleep 0.05
-done
-[ "$geometry" = "1280x1024" ] || fail "the window did not go full screen ($geometry)"
+wait_full_screen "$WID"
 
 mkdir -p "$BUILD/artifacts"
 SHOT="$BUILD/artifacts/highscore-screen.png"

@@ -81,12 +81,7 @@ rm -f "$BUILD"/artifacts/start-*-failed.png
 
 start_kiosk
 WID="$(wait_window)"
-for _ in $(seq 1 200); do
-    geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
-    [ "$geometry" = "1280x1024" ] && break
-    sleep 0.05
-done
-[ "$geometry" = "1280x1024" ] || fail "the window did not go full screen ($geometry)"
+wait_full_screen "$WID"
 xdotool mousemove 5 5
 
 LOGIN_START="$BUILD/artifacts/start-login.png"
