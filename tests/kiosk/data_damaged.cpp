@@ -43,13 +43,7 @@ std::string nested(int depth, const std::string& tag) {
 
 // Names in data/ that start with `stem` + ".damaged-", sorted.
 std::vector<std::string> keptAside(const kt::TempWorkDir& dir, const std::string& stem) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path() + "/data")) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(stem + ".damaged-", 0) == 0) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return kt::namesStartingWith(dir.path() + "/data", stem + ".damaged-");
 }
 
 int countOf(const std::string& text, const std::string& piece) {

@@ -32,12 +32,7 @@ std::string threeUsersWith(const std::string& piece, const std::string& damaged)
 }
 
 std::vector<std::string> keptAside(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("users.xml.damaged-", 0) == 0) names.push_back(name);
-    }
-    return names;
+    return kt::namesStartingWith(folder, "users.xml.damaged-");
 }
 
 struct Damage {

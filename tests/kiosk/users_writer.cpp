@@ -86,12 +86,7 @@ FileStamp stampOf(const std::string& path) {
 }
 
 std::vector<std::string> damagedBeside(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("users.xml.damaged-", 0) == 0) names.push_back(name);
-    }
-    return names;
+    return kt::namesStartingWith(folder, "users.xml.damaged-");
 }
 
 struct Text {

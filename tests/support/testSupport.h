@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kt {
 
@@ -38,6 +39,9 @@ void writeSongs(const std::string& folder, int count, int lengthMs);
 std::string readFile(const std::string& path);
 // How many lines of the text contain the piece (a log, for instance).
 int linesWith(const std::string& text, const std::string& piece);
+// The names of the entries in the folder that start with the prefix
+// ("users.xml.damaged-"), sorted.
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
 
