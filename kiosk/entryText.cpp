@@ -5,10 +5,19 @@
 
 const char* const kLoginFieldEnd = "<&>";
 const char* const kMessageEndMark = "[/TCP]";
+const char* const kNoBreakSpace = "\xC2\xA0";
 
 namespace {
 
 const char* const kWhiteSpace = " \t\n\v\f\r";
+
+bool isWhiteSpace(char c) { return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr; }
+
+// 0xC2 is never a continuation byte, so 0xC2 0xA0 is always one whole
+// no-break space, wherever it stands.
+bool noBreakSpaceAt(const std::string& text, size_t at) {
+    return at + 1 < text.size() && text[at] == kNoBreakSpace[0] && text[at + 1] == kNoBreakSpace[1];
+}
 
 bool endsWith(const std::string& text, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -60,8 +69,30 @@ std::string normalisedEntry(const std::string& typed) {
     // the marks go first; the trimming comes last, after the removal has
     // had its say on what the ends are.
     const std::string entry = lowerEntryLetters(withoutProtocolMarks(typed));
-    const size_t first = entry.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) return std::string();
-    const size_t last = entry.find_last_not_of(kWhiteSpace);
-    return entry.substr(first, last - first + 1);
+    size_t first = 0;
+    size_t end = entry.size();
+    for (;;) {
+        if (first < end && isWhiteSpace(entry[first])) {
+            first += 1;
+        } else if (first + 2 <= end && noBreakSpaceAt(entry, first)) {
+            first += 2;
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (end > first && isWhiteSpace(entry[end - 1])) {
+            end -= 1;
+        } else if (end >= first + 2 && noBreakSpaceAt(entry, end - 2)) {
+            end -= 2;
+        } else {
+            break;
+        }
+    }
+    return entry.substr(first, end - first);
+}
+
+size_t wordBlankAt(const std::string& text, size_t at) {
+    if (at < text.size() && text[at] == ' ') return 1;
+    return noBreakSpaceAt(text, at) ? 2 : 0;
 }

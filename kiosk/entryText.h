@@ -1,9 +1,10 @@
 // What a participant types on the log-in screen, made into the name or user
 // ID that the kiosk stores and sends: letters lower-cased, the log-in
-// protocol's marks taken out, white space trimmed from the ends. The same
+// protocol's marks taken out, blanks trimmed from the ends. The same
 // rules hold on every kiosk, so a name is stored alike wherever it is typed;
 // the user table folds the same capitals when it compares user IDs.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Separates the fields of a log-in request or reply.
@@ -24,7 +25,16 @@ std::string lowerEntryLetters(const std::string& text);
 // them keeps its bytes.
 std::string withoutProtocolMarks(const std::string& text);
 
+// The no-break space, U+00A0, in UTF-8 (AltGr+Space on many keyboards).
+extern const char* const kNoBreakSpace;
+
+// The bytes of the blank that divides words of a name at `at`: 1 for a
+// space, 2 for a no-break space, 0 for anything else. A no-break space looks
+// like a space, so a name never holds one where a space would not count.
+size_t wordBlankAt(const std::string& text, size_t at);
+
 // A log-in entry as typed, made into what the kiosk works with: the marks
 // taken out (as typed, so "[/TCP]" goes before lower-casing could hide it),
-// lower-cased, then trimmed of white space at both ends.
+// lower-cased, then trimmed at both ends of white space and of no-break
+// spaces, which would otherwise be invisible letters of a name or an ID.
 std::string normalisedEntry(const std::string& typed);

@@ -244,15 +244,16 @@ int testApp::nextNumberForPrefix(const std::string& prefix) {
 }
 
 std::string testApp::prefixFromName(const std::string& name) {
-    // Words are divided by spaces only; a run of spaces counts as one.
-    // The prefix counts characters, not bytes: a letter beyond ASCII is two
-    // or more bytes of UTF-8 and still one character of the prefix.
+    // Words are divided by spaces (no-break spaces too) only; a run of them
+    // counts as one. The prefix counts characters, not bytes: a letter
+    // beyond ASCII is two or more bytes of UTF-8 and still one character of
+    // the prefix.
     std::vector<std::string> words;
     size_t i = 0;
     while (i < name.size() && words.size() < 2) {
-        while (i < name.size() && name[i] == ' ') ++i;
+        while (size_t blank = wordBlankAt(name, i)) i += blank;
         const size_t start = i;
-        while (i < name.size() && name[i] != ' ') ++i;
+        while (i < name.size() && !wordBlankAt(name, i)) ++i;
         if (i > start) words.push_back(name.substr(start, i - start));
     }
     if (words.empty()) return std::string();

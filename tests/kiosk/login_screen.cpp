@@ -75,6 +75,18 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         {false, "<&>a", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
         {false, "a [/TCP]", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
         {true, "a<&>b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
+        // The no-break space (key 160, AltGr+Space) is a blank like a space:
+        // trimmed from the ends and dividing words, never an invisible
+        // letter of a name or a user ID.
+        {false, "\xA0\xA0", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, " \xA0 \xA0", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "\xA0" "A\xA0", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
+        {false, "Ana\xA0Lopez", "al", nullptr, "ana\xC2\xA0lopez"},
+        {false, "\xA0 Ana Lopez \xA0", "al", nullptr, "ana lopez"},
+        {false, "\xA0\xA0" "Ana\xA0\xA0 Lopez", "al", nullptr, "ana\xC2\xA0\xC2\xA0 lopez"},
+        {false, "Jo\xA0", "jo", nullptr, "jo"},
+        {true, "\xA0" "AB1\xA0", "ab1", nullptr, nullptr},
+        {true, "ab\xA0\xA0", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
         // clang-format on
     };
     for (const auto& c : cases) {

@@ -67,6 +67,20 @@ TEST_F(LoginServer, FirstParticipantOfAnEmptyServer) {
     EXPECT_NE(file.find("<maxID>0</maxID>"), std::string::npos) << file;
 }
 
+// AltGr+Space types a no-break space (key 160): between the words of a name
+// it divides them as a space does, and the name keeps it as typed.
+TEST_F(LoginServer, NoBreakSpaceDividesTheWordsOfANewName) {
+    startWith(nullptr);
+    enter(false, "Ana\xA0Lopez");
+    h.frame();
+    ASSERT_TRUE(h.framesUntilLoggedIn());
+    EXPECT_EQ(app->tapping.fileStem, "al1");
+    EXPECT_NE(app->userIdText().find("al1"), std::string::npos) << app->userIdText();
+    const std::string file = h.dir.read("data/users.xml");
+    EXPECT_NE(file.find("<name>al1</name>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<fullname>ana\xC2\xA0lopez</fullname>"), std::string::npos) << file;
+}
+
 TEST_F(LoginServer, UnknownUserIdIsRefused) {
     startWith(kTwoAnnas);
     enter(true, "zz9");

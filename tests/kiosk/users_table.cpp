@@ -45,6 +45,14 @@ TEST_F(UsersFixture, PrefixFromName) {
         {"b\xC3\xB6rk", "b\xC3\xB6"},
         {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5", "\xE6\x97\xA5\xF0\x9F\x8E\xB5"},
         {"\xD6sten berg", "\xD6" "b"},  // a Latin-1 byte is one character too
+        // A no-break space divides words as a space does, alone, in a run
+        // or mixed with spaces, so it never becomes part of the prefix.
+        {"ana\xC2\xA0lopez", "al"},
+        {"\xC2\xA0" "ana \xC2\xA0\xC2\xA0lopez", "al"},
+        {"a\xC2\xA0" "b", "ab"},
+        {"\xC3\xA9\xC2\xA0\xC3\xB1o", "\xC3\xA9\xC3\xB1"},
+        {"\xC2\xA0\xC2\xA0", ""},
+        {"\xC2\xA1\xC2\xA1", "\xC2\xA1\xC2\xA1"},  // the inverted "!" beside it is no blank
     };
     for (const auto& c : cases)
         EXPECT_EQ(app->prefixFromName(c.name), c.prefix) << "name '" << c.name << "'";
