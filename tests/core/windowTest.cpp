@@ -1,8 +1,9 @@
 // The window backend on a real X server: a private Xvfb, a small application
 // in a child process, keys and a click typed with xdotool. Checks key codes
 // (characters as such, special keys + 256), the order of a click, the frame
-// pacing and that Escape quits through the exit handler. Skipped when Xvfb
-// or xdotool is not installed.
+// pacing and that Escape quits through the exit handler, and dead keys
+// composed on Spanish and US-International keyboards. Skipped when Xvfb or
+// xdotool (or, for the keyboards, setxkbmap) is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,6 +46,12 @@ pid_t spawnInOwnGroup(std::vector<const char*> argv) {
     posix_spawnattr_destroy(&attr);
     return pid;
 }
+
+// Only the key codes, one line each.
+class KeyApp : public ofBaseApp {
+public:
+    void keyPressed(int key) override { std::printf("key %d\n", key); }
+};
 
 class WindowApp : public ofBaseApp {
 public:
@@ -116,6 +123,93 @@ TEST(Window, KeysClicksPacingAndEscapeOnARealServer) {
     // is held is for the frame benchmark to measure.
     EXPECT_GE(fps, 30) << r.out;
     EXPECT_LE(fps, 260) << r.out;
+}
+
+// The key lines that the window gives for keys typed on the keyboard
+// map `layout` (setxkbmap arguments), then Escape; the application runs in
+// the C locale, as on a CI machine.
+std::vector<std::string> keysTyped(const std::string& layout, const std::string& keys,
+                                   std::string& out) {
+    kt::PrivateXServer server(true);
+    if (!server.ready()) {
+        out = "Xvfb did not start";
+        return {};
+    }
+    if (std::system(("setxkbmap " + layout).c_str()) != 0) {
+        out = "setxkbmap " + layout + " failed";
+        return {};
+    }
+    const std::string script =
+        "id=$(timeout 90 xdotool search --sync --name '^test_core$' | head -1)\n"
+        "xdotool mousemove --window \"$id\" 100 120\n"
+        "sleep 0.5\n"
+        "xdotool key --delay 60 " +
+        keys +
+        "\n"
+        "sleep 1\n"
+        "xdotool key Escape\n";
+    const pid_t typist = spawnInOwnGroup({"/bin/sh", "-c", script.c_str()});
+    if (typist <= 0) {
+        out = "no typist";
+        return {};
+    }
+    const auto r = kt::runInChild(
+        [] {
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_CTYPE");
+            ::setenv("LANG", "C", 1);
+            std::setvbuf(stdout, nullptr, _IOLBF, 0);
+            ofSetupOpenGL(640, 480, OF_WINDOW);
+            ofRunApp(new KeyApp);
+        },
+        150000);
+    ::kill(-typist, SIGTERM);
+    ::waitpid(typist, nullptr, 0);
+    out = r.out;
+    if (!r.exited || r.status != 0) {
+        out += "\n(the application did not end through Escape)";
+        return {};
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : ofSplitString(r.out, "\n")) {
+        if (!line.empty() && line != "key 27") lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> keyLines(std::initializer_list<int> keys) {
+    std::vector<std::string> lines;
+    for (int k : keys) lines.push_back("key " + std::to_string(k));
+    return lines;
+}
+
+// A dead key composes with the next key into the Latin-1 letter (é is 233);
+// with a tap key (space, Tab) it gives just that key, at once; a sequence
+// that makes a letter beyond Latin-1 gives nothing, as a key for such a
+// letter does; a key that no sequence follows the dead key with comes on
+// its own. Keys after each sequence arrive as ever.
+TEST(Window, DeadKeysComposeOnSpanishAndUsInternationalKeyboards) {
+    if (!haveProgram("Xvfb") || !haveProgram("xdotool") || !haveProgram("setxkbmap"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and setxkbmap";
+    const struct {
+        const char* layout;
+        const char* keys;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"-layout es",
+         "dead_acute e dead_acute E dead_diaeresis u dead_grave a dead_acute space "
+         "dead_acute Tab dead_acute c dead_acute q a",
+         keyLines({233, 201, 252, 224, 32, 9, 113, 97})},
+        {"-layout us -variant intl",
+         "dead_acute e dead_acute E dead_tilde n dead_diaeresis u dead_acute space "
+         "dead_grave Tab dead_acute c dead_acute q a",
+         keyLines({233, 201, 241, 252, 32, 9, 113, 97})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        std::string out;
+        EXPECT_EQ(keysTyped(c.layout, c.keys, out), c.expected) << out;
+    }
 }
 
 }  // namespace

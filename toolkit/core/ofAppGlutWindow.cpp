@@ -6,7 +6,11 @@
 // Keys: characters arrive as their code, GLUT's special keys as code + 256,
 // once per press: auto-repeat and modifier keys pressed on their own never
 // reach the application (see the key filter below). Needs Xlib and XKB for
-// that, under FreeGLUT's own connection.
+// that, under FreeGLUT's own connection. Dead keys compose as in every
+// other program, through libxkbcommon's compose table for the locale
+// (ofKeyCompose): FreeGLUT has no input method of its own, so the composed
+// letter takes the place of the character FreeGLUT gives for the last key of
+// the sequence. Releases keep FreeGLUT's character.
 // Closing the window through the window manager ends the process through
 // exit(0), so the application's exit handler runs as for any other quit.
 #include <GL/glew.h>
@@ -19,11 +23,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "ofKeyCompose.h"
 #include "ofLog.h"
 
 // Xlib's extension interface (the hook on events as they are read), last:
@@ -85,6 +91,116 @@ void disableSwapWait() {
     ofLogVerbose() << "no GLX swap control: the frame rate may follow the display";
 }
 
+// ---- dead keys ----------------------------------------------------------------
+// The key filter below sees every press as Xlib reads it, FreeGLUT's
+// callbacks see its character later, when it takes the press out of Xlib's
+// queue; neither can both look up the keysym and replace the character.
+// So the filter notes each press it lets into the queue, and a callback
+// takes the presses that have left the queue since the last one (all but
+// the newest gave FreeGLUT no character: a dead key beyond Latin-1, say)
+// through the compose state, in the order typed. The newest is the press
+// being handled. Work per press is constant; nothing here waits on the
+// server.
+namespace deadKeys {
+
+struct Press {
+    unsigned long serial;
+    Time time;
+    unsigned keycode;
+    unsigned state;
+};
+
+Display* display = nullptr;
+ofKeyCompose compose;
+std::deque<Press> letIn;  // presses in Xlib's queue or just taken out, oldest first
+
+bool samePress(const Press& p, const XKeyEvent& e) {
+    return p.serial == e.serial && p.time == e.time && p.keycode == e.keycode && p.state == e.state;
+}
+
+// Called by the key filter, inside Xlib: no Xlib calls.
+void noteLetIn(const XKeyEvent& e) {
+    if (compose.loaded()) letIn.push_back({e.serial, e.time, e.keycode, e.state});
+}
+
+// How many noted presses FreeGLUT has taken out of the queue: those older
+// than the oldest press still in it.
+size_t takenOut() {
+    if (letIn.empty()) return 0;
+    size_t taken = letIn.size();
+    LockDisplay(display);
+    for (const _XQEvent* q = display->head; q; q = q->next) {
+        if (q->event.type != KeyPress) continue;
+        for (size_t i = 0; i < letIn.size(); ++i) {
+            if (samePress(letIn[i], q->event.xkey)) {
+                taken = i;
+                break;
+            }
+        }
+        break;
+    }
+    UnlockDisplay(display);
+    return taken;
+}
+
+// The keysym FreeGLUT's own lookup gives the press (Shift, Caps Lock and the
+// layout's group included), from Xlib's copy of the keyboard map.
+KeySym keysymOf(const Press& p) {
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = display;
+    e.keycode = p.keycode;
+    e.state = p.state;
+    KeySym keysym = NoSymbol;
+    char text[8];
+    XLookupString(&e, text, sizeof text, &keysym, nullptr);
+    return keysym;
+}
+
+// Presses that left the queue without a character from FreeGLUT still move
+// the compose state, and a sequence they complete still types its letter,
+// ahead of whatever key comes next.
+void feedSilent(size_t count) {
+    for (size_t i = 0; i < count && !letIn.empty(); ++i) {
+        const ofKeyCompose::Result r = compose.feed(static_cast<uint32_t>(keysymOf(letIn.front())));
+        letIn.pop_front();
+        if (r.outcome == ofKeyCompose::Outcome::Replace) ofRunner::keyPressed(r.key);
+    }
+}
+
+// For a key callback: what becomes of the press FreeGLUT is handling.
+ofKeyCompose::Result take() {
+    const size_t taken = takenOut();
+    if (taken == 0) return {};  // not one of ours: as FreeGLUT gives it
+    feedSilent(taken - 1);
+    const ofKeyCompose::Result r = compose.feed(static_cast<uint32_t>(keysymOf(letIn.front())));
+    letIn.pop_front();
+    return r;
+}
+
+// After an event pass: presses FreeGLUT took without calling back.
+void settle() {
+    if (!letIn.empty()) feedSilent(takenOut());
+}
+
+void install(Display* dpy) {
+    display = dpy;
+    const std::string locale = ofKeyCompose::environmentLocale();
+    if (!compose.load(locale)) {
+        ofLogWarning() << "no compose table for the locale \"" << locale
+                       << "\": dead keys type their accent alone";
+        return;
+    }
+    if (compose.fellBack()) {
+        ofLogWarning() << "no compose table for the locale \"" << locale
+                       << "\": dead keys compose by the rules of " << compose.tableLocale();
+    } else {
+        ofLogVerbose() << "dead keys compose by the rules of the locale " << compose.tableLocale();
+    }
+}
+
+}  // namespace deadKeys
+
 // ---- key filter ---------------------------------------------------------------
 // A key held down is one press. FreeGLUT's glutIgnoreKeyRepeat decides, when
 // it handles a release, by asking the X server whether the key is down at
@@ -123,6 +239,7 @@ Bool onEvent(Display* dpy, XEvent* ev, xEvent* wire) {
         case KeyPress:
             if (isDown(ev->xkey.keycode)) return False;
             setDown(ev->xkey.keycode, true);
+            deadKeys::noteLetIn(ev->xkey);
             return True;
         case KeyRelease:
             setDown(ev->xkey.keycode, false);
@@ -150,6 +267,7 @@ void install() {
         ofLogWarning()
             << "no detectable key auto-repeat: quick presses may be lost when frames lag";
     }
+    deadKeys::install(dpy);
     for (const int type : {KeyPress, KeyRelease, KeymapNotify, FocusIn, FocusOut}) {
         chained[type] = XESetWireToEvent(dpy, type, onEvent);
     }
@@ -182,10 +300,29 @@ void onReshape(int w, int h) {
     ofRunner::windowResized(w, h);
 }
 
-void onKey(unsigned char key, int, int) { ofRunner::keyPressed(key); }
+// Hands the application the press FreeGLUT is handling, as `key` or as what
+// the compose state makes of it.
+void deliverPress(int key) {
+    const ofKeyCompose::Result r = deadKeys::take();
+    switch (r.outcome) {
+        case ofKeyCompose::Outcome::Pass:
+            if (key >= 0) ofRunner::keyPressed(key);
+            return;
+        case ofKeyCompose::Outcome::Replace:
+            ofRunner::keyPressed(r.key);
+            return;
+        case ofKeyCompose::Outcome::Hold:
+        case ofKeyCompose::Outcome::Drop:
+            return;
+    }
+}
+
+void onKey(unsigned char key, int, int) { deliverPress(key); }
 void onKeyUp(unsigned char key, int, int) { ofRunner::keyReleased(key); }
 void onSpecial(int key, int, int) {
-    if (!isModifierKey(key)) ofRunner::keyPressed(key + OF_KEY_MODIFIER);
+    // A modifier still goes through the compose state (which passes over
+    // it), so that the presses stay in step.
+    deliverPress(isModifierKey(key) ? -1 : key + OF_KEY_MODIFIER);
 }
 void onSpecialUp(int key, int, int) {
     if (!isModifierKey(key)) ofRunner::keyReleased(key + OF_KEY_MODIFIER);
@@ -282,6 +419,7 @@ void ofRunApp(ofBaseApp* app) {
         glutSwapBuffers();
 
         glutMainLoopEvent();
+        deadKeys::settle();
         if (closeRequested) {
             ofRunner::setGLContext(false);  // the window and its context are gone
             exitApp();
