@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofAppRunner.h"
@@ -47,10 +48,18 @@ pid_t spawnInOwnGroup(std::vector<const char*> argv) {
     return pid;
 }
 
-// Only the key codes, one line each.
+// Only the key codes, one line each. Once set up, it creates the file
+// `ready`, so that no key is typed before the window handles keys fully.
 class KeyApp : public ofBaseApp {
 public:
+    explicit KeyApp(std::string ready) : ready_(std::move(ready)) {}
+    void setup() override {
+        if (FILE* f = std::fopen(ready_.c_str(), "w")) std::fclose(f);
+    }
     void keyPressed(int key) override { std::printf("key %d\n", key); }
+
+private:
+    std::string ready_;
 };
 
 class WindowApp : public ofBaseApp {
@@ -139,7 +148,11 @@ std::vector<std::string> keysTyped(const std::string& layout, const std::string&
         out = "setxkbmap " + layout + " failed";
         return {};
     }
+    const std::string ready = "/tmp/test_core-keys-ready-" + std::to_string(::getpid());
+    std::remove(ready.c_str());
     const std::string script =
+        "i=0; while [ ! -e " + ready +
+        " ] && [ $i -lt 1800 ]; do sleep 0.05; i=$((i+1)); done\n"
         "id=$(timeout 90 xdotool search --sync --name '^test_core$' | head -1)\n"
         "xdotool mousemove --window \"$id\" 100 120\n"
         "sleep 0.5\n"
@@ -154,17 +167,18 @@ std::vector<std::string> keysTyped(const std::string& layout, const std::string&
         return {};
     }
     const auto r = kt::runInChild(
-        [] {
+        [&ready] {
             ::unsetenv("LC_ALL");
             ::unsetenv("LC_CTYPE");
             ::setenv("LANG", "C", 1);
             std::setvbuf(stdout, nullptr, _IOLBF, 0);
             ofSetupOpenGL(640, 480, OF_WINDOW);
-            ofRunApp(new KeyApp);
+            ofRunApp(new KeyApp(ready));
         },
         150000);
     ::kill(-typist, SIGTERM);
     ::waitpid(typist, nullptr, 0);
+    std::remove(ready.c_str());
     out = r.out;
     if (!r.exited || r.status != 0) {
         out += "\n(the application did not end through Escape)";
