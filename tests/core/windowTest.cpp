@@ -201,7 +201,8 @@ std::vector<std::string> keyLines(std::initializer_list<int> keys) {
 // with a tap key (space, Tab) it gives just that key, at once; a sequence
 // that makes a letter beyond Latin-1 gives nothing, as a key for such a
 // letter does; a key that no sequence follows the dead key with comes on
-// its own. Keys after each sequence arrive as ever.
+// its own; a click gives up a pending dead key. Keys after each sequence
+// arrive as ever.
 TEST(Window, DeadKeysComposeOnSpanishAndUsInternationalKeyboards) {
     if (!haveProgram("Xvfb") || !haveProgram("xdotool") || !haveProgram("setxkbmap"))
         GTEST_SKIP() << "needs Xvfb, xdotool and setxkbmap";
@@ -212,8 +213,8 @@ TEST(Window, DeadKeysComposeOnSpanishAndUsInternationalKeyboards) {
     } cases[] = {
         {"-layout es",
          "dead_acute e dead_acute E dead_diaeresis u dead_grave a dead_acute space "
-         "dead_acute Tab dead_acute c dead_acute q a",
-         keyLines({233, 201, 252, 224, 32, 9, 113, 97})},
+         "dead_acute Tab dead_acute c dead_acute q a dead_acute click 1 key e",
+         keyLines({233, 201, 252, 224, 32, 9, 113, 97, 101})},
         {"-layout us -variant intl",
          "dead_acute e dead_acute E dead_tilde n dead_diaeresis u dead_acute space "
          "dead_grave Tab dead_acute c dead_acute q a",

@@ -183,6 +183,14 @@ void settle() {
     if (!letIn.empty()) feedSilent(takenOut());
 }
 
+// A click may move the input to another field or screen (START, say): a
+// dead key typed before it must not put its accent on the next person's
+// first letter.
+void interrupt() {
+    settle();
+    compose.reset();
+}
+
 void install(Display* dpy) {
     display = dpy;
     const std::string locale = ofKeyCompose::environmentLocale();
@@ -331,6 +339,7 @@ void onSpecialUp(int key, int, int) {
 void onMouse(int button, int state, int x, int y) {
     if (state == GLUT_DOWN) {
         lastButton = button;
+        deadKeys::interrupt();
         ofRunner::mousePressed(x, y, button);
     } else {
         ofRunner::mouseReleased(x, y, button);

@@ -143,6 +143,10 @@ ofKeyCompose::Result ofKeyCompose::feed(uint32_t keysym) {
     }
 }
 
+void ofKeyCompose::reset() {
+    if (state_) xkb_compose_state_reset(state_);
+}
+
 std::string ofKeyCompose::environmentLocale() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);

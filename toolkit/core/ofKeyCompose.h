@@ -47,6 +47,8 @@ public:
 
     // The next key press, by its keysym (NoSymbol, 0, for a key without one).
     Result feed(uint32_t keysym);
+    // Gives up a pending sequence, as toolkits do when the input focus moves.
+    void reset();
 
     // The locale that names the compose rules, as every X program takes it:
     // LC_ALL, else LC_CTYPE, else LANG, the first that is set and not empty;
