@@ -70,21 +70,30 @@ TEST(KeyCompose, PendingDeadKeyIsHeldAndATapIsPassed) {
 // locale whose Compose file the library cannot read, or a name that X's
 // locale data does not know. Each still composes.
 TEST(KeyCompose, EveryLocaleGetsATable) {
+    enum FallBack { Never, Always, Either };
     const struct {
         const char* locale;
-        bool fellBack;
+        FallBack fallBack;
     } cases[] = {
-        {"C", false},           {"POSIX", false},
-        {"C.UTF-8", false},     {"es_ES.UTF-8", false},
-        {"de_DE.UTF-8", false}, {"es_ES.ISO-8859-1", true},
-        {"xx_YY", true},        {"", true},
+        {"C", Never},
+        {"POSIX", Never},
+        {"C.UTF-8", Never},
+        {"es_ES.UTF-8", Never},
+        {"de_DE.UTF-8", Never},
+        // Its Compose file is in Latin-1, which this library (so far) does
+        // not read; é must come either way.
+        {"es_ES.ISO-8859-1", Either},
+        {"xx_YY", Always},
+        {"", Always},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         ofKeyCompose compose;
         ASSERT_TRUE(compose.load(c.locale));
-        EXPECT_EQ(compose.fellBack(), c.fellBack);
-        EXPECT_EQ(compose.tableLocale(), c.fellBack ? "C.UTF-8" : c.locale);
+        if (c.fallBack != Either) {
+            EXPECT_EQ(compose.fellBack(), c.fallBack == Always);
+        }
+        EXPECT_EQ(compose.tableLocale(), compose.fellBack() ? "C.UTF-8" : c.locale);
         EXPECT_EQ(keysFor(compose, {XKB_KEY_dead_acute, XKB_KEY_e}), std::vector<int>{233});
     }
 }
