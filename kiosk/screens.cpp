@@ -329,10 +329,12 @@ std::vector<std::string> testApp::layoutProblems(int w, int h, std::string* sign
                 causes.push_back(p.file);
                 fileAlone = p.fileWidth - p.wrapWidth >= over;
             }
+            // A larger GUI unit moves nearly everything down and right, so it
+            // shares the blame even where a shorter text alone would do.
+            if (itemDimGUI > kDefaultItemDim && !p.picture)
+                causes.push_back("itemDimGUI " + std::to_string(itemDimGUI));
             if (!fileAlone) {
                 const bool windowSmall = vertical ? h < kLaidOutForHeight : w < kLaidOutForWidth;
-                if (itemDimGUI > kDefaultItemDim && !p.picture)
-                    causes.push_back("itemDimGUI " + std::to_string(itemDimGUI));
                 if (p.picture && !windowSmall) causes.push_back("screen.png");
                 if (windowSmall || causes.empty()) causes.push_back(windowName);
             }
