@@ -7,6 +7,10 @@
 // so every text put into the command line is quoted for /bin/sh; texts made
 // only of harmless characters go in unchanged, so ordinary folders and user
 // IDs of letters and digits read as they are.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +26,11 @@ void threadedObject::threadedFunction() {
         // only its own copy of the line, and when the object is gone by the
         // time it ends the worker returns without touching it.
         const std::string line = command;
-        const bool objectStillHere = callWithoutObject([&line] {
-            const int status = std::system(line.c_str());
-            (void)status;  // a failing command just leaves no result file
-        });
+        int ended = -1;
+        const bool objectStillHere =
+            callWithoutObject([&line, &ended] { ended = std::system(line.c_str()); });
         if (!objectStillHere) return;
+        status = ended;
         unlock();
         stopThread(true);
         runCount = 0;
@@ -98,6 +102,57 @@ private:
     std::vector<bool> inserted_;
 };
 
+enum class resultTrouble { none, missing, unreadable, noScore };
+
+// One line for the experimenter when the command failed or left no score:
+// the participant sees only the score, and a 0 from a broken command looks
+// like a real one.
+void reportAnalysisTrouble(int status, const std::string& command, const std::string& resultFile,
+                           resultTrouble trouble, float score) {
+    std::string failed;
+    if (status == -1) {
+        failed = "could not be started";
+    } else if (status != threadedObject::kNoStatus && WIFSIGNALED(status)) {
+        failed = "was ended by signal " + std::to_string(WTERMSIG(status));
+    } else if (status != threadedObject::kNoStatus && WIFEXITED(status) &&
+               WEXITSTATUS(status) != 0) {
+        const int code = WEXITSTATUS(status);
+        failed = "exited with status " + std::to_string(code);
+        if (code == 127) failed += " (the shell found no such command)";
+        if (code == 126) failed += " (the shell cannot run it)";
+        // The shell's way of telling that the program it ran was killed.
+        if (code > 128 && code <= 128 + 64)
+            failed += " (ended by signal " + std::to_string(code - 128) + ")";
+    }
+    if (failed.empty() && trouble == resultTrouble::none) return;
+
+    std::string file;
+    switch (trouble) {
+        case resultTrouble::none:
+            file = "its result " + resultFile + " gave the score " +
+                   ofRealToString(static_cast<double>(score));
+            break;
+        case resultTrouble::missing:
+            file = "the result file " + resultFile + " is missing, so the score is 0";
+            break;
+        case resultTrouble::unreadable:
+            file = "the result file " + resultFile + " cannot be read as XML, so the score is 0";
+            break;
+        case resultTrouble::noScore:
+            file = "the result file " + resultFile +
+                   " holds no <results><OverallMean>, so the score is 0";
+            break;
+    }
+    if (!failed.empty()) {
+        ofLogError() << "the analysis command " << failed << ": " << command << "; " << file;
+    } else if (status == threadedObject::kNoStatus) {
+        // No command ran for this result (a participant who had done every song).
+        ofLogError() << file;
+    } else {
+        ofLogError() << file << " (the analysis command exited with status 0: " << command << ")";
+    }
+}
+
 }  // namespace
 
 void testApp::launchAnalysisScript() {
@@ -116,6 +171,7 @@ void testApp::launchAnalysisScript() {
     line.replaceFirst("xmlout", scratchStream.str());
 
     scriptThread.command = line.quoted();
+    scriptThread.status = threadedObject::kNoStatus;
     scriptThread.startThread(true, false);
 }
 
@@ -142,14 +198,26 @@ void testApp::applyScriptResults() {
     const int noTapped = current < numSounds ? current + 1 : numSounds;
 
     float score = 0;
+    const std::string resultFile = resultFilePath();
+    resultTrouble trouble = resultTrouble::none;
     {
         ofxXmlSettings result;
-        if (result.loadFile(resultFilePath()) && result.tagExists("results", 0)) {
+        struct stat info;
+        if (::stat(ofToDataPath(resultFile).c_str(), &info) != 0 && errno == ENOENT) {
+            trouble = resultTrouble::missing;
+        } else if (!result.loadFile(resultFile)) {
+            trouble = resultTrouble::unreadable;
+        } else if (!result.tagExists("results", 0)) {
+            trouble = resultTrouble::noScore;
+        } else {
             result.pushTag("results", 0);
+            if (!result.tagExists("OverallMean", 0)) trouble = resultTrouble::noScore;
             score = scoreAsStored(result.getValue("OverallMean", 0.0, 0));
             result.popTag();
         }
     }
+    reportAnalysisTrouble(scriptThread.status.exchange(threadedObject::kNoStatus),
+                          scriptThread.command, resultFile, trouble, score);
 
     setScore(tapping.userID, tapping.fileStem, score, noTapped);
     sortScores();

@@ -47,6 +47,12 @@ void testApp::setup() {
     openMidiInput();
     setupTexts();
     buildScreens();
+    // The participant sees the display once the switch to full screen,
+    // which comes after set-up, is done.
+    if (fullscreen)
+        checkLayout(ofGetScreenWidth(), ofGetScreenHeight());
+    else
+        checkLayout(ofGetWidth(), ofGetHeight());
     setupNetwork();
 }
 

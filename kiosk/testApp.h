@@ -45,7 +45,8 @@ public:
     void update() override;
     void draw() override;  // texts.cpp
     void exit() override;
-    void keyPressed(int key) override;  // taps.cpp
+    void windowResized(int w, int h) override;  // screens.cpp
+    void keyPressed(int key) override;          // taps.cpp
     void keyReleased(int key) override;
     void mouseMoved(int x, int y) override;
     void mouseDragged(int x, int y, int button) override;
@@ -74,6 +75,14 @@ public:
     std::string songText();                        // "SONG ID: " + (currentSong + 1)
     void layoutHighscoreTable();                   // texts.cpp: after every buildHighscoreText
     float highscoreTableTop();                     // texts.cpp: window y of the table's first line
+    // What of the screens lies beyond the edges of a w x h window, one line
+    // per text file or setting that puts it there; signature receives a
+    // short form of what is off, to tell whether that changed.
+    std::vector<std::string> layoutProblems(int w, int h, std::string* signature = nullptr);
+    // Logs layoutProblems for the window the participant sees: the display
+    // when full screen, else the window; quiet when nothing changed since
+    // the last check.
+    void checkLayout(int w, int h);
 
     // ---- tapping file (tappingFile.cpp) --------------------------------
     void saveTapping(const std::string& path);
@@ -230,6 +239,8 @@ public:
     ofxUICanvas* guiTapping{};
     ofxUICanvas* guiThanks{};
     ofImage* snapshotImage{};
+    std::string layoutOffScreen;  // the signature of the last layout check
+    bool layoutChecked{};
 
     // the participant's run
     tappingRecord tapping;

@@ -35,6 +35,8 @@ public:
     TempWorkDir dir;
     testApp* app = nullptr;
     std::map<std::string, std::string> settings = defaultTestSettings();
+    // The display's size, which a full-screen kiosk takes; 0: the window's.
+    int screenWidth = 0, screenHeight = 0;
 
     KioskHarness() { ofSoundSystem::forceSilentSink(true); }
     ~KioskHarness() {
@@ -50,6 +52,7 @@ public:
     // Set-up and the first update, as the runner does.
     testApp* start() {
         ofHeadless::setup(640, 480);
+        if (screenWidth > 0) ofHeadless::setScreenSize(screenWidth, screenHeight);
         app = new testApp();
         ofHeadless::runApp(app);
         return app;

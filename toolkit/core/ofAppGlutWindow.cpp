@@ -408,6 +408,7 @@ void ofSetupOpenGL(int w, int h, int mode) {
     keyFilter::install();
 
     ofRunner::setWindowSize(w, h);
+    ofRunner::setScreenSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     ofRunner::useManualClock(false);
     ofRunner::setGLContext(true);
     ofEnableAlphaBlending();

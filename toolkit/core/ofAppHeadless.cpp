@@ -10,9 +10,12 @@ namespace ofHeadless {
 void setup(int w, int h) {
     ofRunner::setGLContext(false);
     ofRunner::setWindowSize(w, h);
+    ofRunner::setScreenSize(w, h);
     ofRunner::useManualClock(true);
     ofRunner::resetClock();
 }
+
+void setScreenSize(int w, int h) { ofRunner::setScreenSize(w, h); }
 
 void runApp(ofBaseApp* app) { ofRunner::start(app); }
 
@@ -40,6 +43,8 @@ void click(int x, int y) {
     mousePressed(x, y, 0);
     mouseReleased(x, y, 0);
 }
+
+void windowResized(int w, int h) { ofRunner::windowResized(w, h); }
 
 void shutdown() {
     ofRunner::finish();

@@ -25,6 +25,8 @@ ofBaseApp* app();
 bool setupDone();
 
 void setWindowSize(int w, int h);
+// The display's size, which a full-screen window takes.
+void setScreenSize(int w, int h);
 void setGLContext(bool present);
 
 // The clock: the steady clock since start(), or a manual one that only the

@@ -33,6 +33,8 @@ std::atomic<int> processEndStepCount{0};
 
 std::atomic<int> windowWidth{640};
 std::atomic<int> windowHeight{480};
+std::atomic<int> screenWidth{640};
+std::atomic<int> screenHeight{480};
 std::atomic<bool> glContext{false};
 
 std::atomic<int> frameRateLimit{60};
@@ -164,6 +166,10 @@ void setWindowSize(int w, int h) {
     windowWidth = w;
     windowHeight = h;
 }
+void setScreenSize(int w, int h) {
+    screenWidth = w;
+    screenHeight = h;
+}
 void setGLContext(bool present) { glContext = present; }
 
 int targetFrameRate() { return frameRateLimit.load(); }
@@ -274,5 +280,7 @@ void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
 void ofSetFullscreen(bool on) { fullscreen = on; }
 int ofGetWidth() { return windowWidth.load(); }
 int ofGetHeight() { return windowHeight.load(); }
+int ofGetScreenWidth() { return screenWidth.load(); }
+int ofGetScreenHeight() { return screenHeight.load(); }
 ofBaseApp* ofGetAppPtr() { return ofRunner::app(); }
 bool ofHasGLContext() { return glContext.load(); }

@@ -29,6 +29,10 @@ void ofSetEscapeQuitsApp(bool quits);  // default true: Escape calls exitApp
 void ofSetFullscreen(bool fullscreen);  // takes effect after setup
 int ofGetWidth();
 int ofGetHeight();
+// The size of the display: what a full-screen window will be, also while
+// set-up runs, before the switch.
+int ofGetScreenWidth();
+int ofGetScreenHeight();
 ofBaseApp* ofGetAppPtr();
 // True when an OpenGL context exists (the window backend); drawing calls are
 // no-ops without one.

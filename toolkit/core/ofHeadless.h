@@ -17,7 +17,10 @@
 #include "ofBaseApp.h"
 
 namespace ofHeadless {
+// The display is as large as the window unless the test says otherwise
+// (setScreenSize after setup), as for a kiosk that goes full screen.
 void setup(int w = 640, int h = 480);
+void setScreenSize(int w, int h);
 void runApp(ofBaseApp* app);
 void frame();
 void frames(int n);
@@ -32,6 +35,8 @@ void mouseDragged(int x, int y, int button = 0);
 void mouseReleased(int x, int y, int button = 0);
 // Press and release at one point.
 void click(int x, int y);
+// The window now has this size (a window manager resized it).
+void windowResized(int w, int h);
 // Runs the application's exit() (when setup had finished), deletes it and
 // clears every core event, so a test can start another application.
 void shutdown();

@@ -101,6 +101,17 @@ void drawTextTop(const ofTrueTypeFont& font, const std::string& text, float x, f
     font.drawString(text, x - ink.x, y - ink.y);
 }
 
+// The widget's box grown by a caption that drawTextTop puts gap pixels
+// under it.
+ofRectangle withCaptionUnder(ofRectangle box, ofxUICanvas* canvas, const std::string& caption,
+                             float gap) {
+    if (!canvas || caption.empty()) return box;
+    const ofRectangle ink = canvas->getFont(OFX_UI_FONT_SMALL).getStringBoundingBox(caption, 0, 0);
+    box.width = std::max(box.width, ink.width);
+    box.height += gap + ink.height;
+    return box;
+}
+
 // Text drawn with the middle of its ink at midY.
 void drawTextMiddle(const ofTrueTypeFont& font, const std::string& text, float x, float midY) {
     const ofRectangle ink = font.getStringBoundingBox(text, 0, 0);
@@ -152,6 +163,10 @@ ofxUIRectangle ofxUIWidget::getPaddingRect() const {
     r.width += 2 * padding_;
     r.height += 2 * padding_;
     return r;
+}
+
+ofRectangle ofxUIWidget::getDrawnBounds() const {
+    return ofRectangle(rect_.getX(), rect_.getY(), rect_.width, rect_.height);
 }
 
 void ofxUIWidget::setCanvas(ofxUICanvas* canvas) { canvas_ = canvas; }
@@ -247,6 +262,12 @@ float ofxUIButton::getCaptionWidth() const {
 
 ofxUIRectangle ofxUIButton::getPaddingRect() const {
     ofxUIRectangle r = ofxUIWidget::getPaddingRect();
+    r.width += getCaptionWidth();
+    return r;
+}
+
+ofRectangle ofxUIButton::getDrawnBounds() const {
+    ofRectangle r = ofxUIWidget::getDrawnBounds();
     r.width += getCaptionWidth();
     return r;
 }
@@ -501,6 +522,10 @@ void ofxUISlider::updateLabel() {
 
 void ofxUISlider::setCanvas(ofxUICanvas* canvas) { ofxUIWidget::setCanvas(canvas); }
 
+ofRectangle ofxUISlider::getDrawnBounds() const {
+    return withCaptionUnder(ofxUIWidget::getDrawnBounds(), canvas_, caption_, padding_);
+}
+
 void ofxUISlider::draw() {
     const float x = rect_.getX(), y = rect_.getY();
     const float w = rect_.width, h = rect_.height;
@@ -578,6 +603,10 @@ ofxUIImage::ofxUIImage(float w, float h, ofImage* image, const std::string& name
     : ofxUIWidget(name, OFX_UI_WIDGET_IMAGE), image_(image) {
     rect_.width = w;
     rect_.height = h;
+}
+
+ofRectangle ofxUIImage::getDrawnBounds() const {
+    return withCaptionUnder(ofxUIWidget::getDrawnBounds(), canvas_, name_, padding_);
 }
 
 void ofxUIImage::draw() {

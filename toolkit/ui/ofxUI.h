@@ -83,6 +83,10 @@ public:
     // toggle's visible caption belongs to it too, so whatever is placed to
     // its right never covers the caption.
     virtual ofxUIRectangle getPaddingRect() const;
+    // Where the widget draws, in window coordinates: its rectangle and the
+    // caption that goes with it (right of a button's box, under a slider,
+    // a dial or a picture), without the padding.
+    virtual ofRectangle getDrawnBounds() const;
     float getPadding() const { return padding_; }
     void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
@@ -165,6 +169,7 @@ public:
     // without a caption or before the canvas adopts the widget).
     float getCaptionWidth() const;
     ofxUIRectangle getPaddingRect() const override;
+    ofRectangle getDrawnBounds() const override;
     void draw() override;
     bool mousePressed(float x, float y) override;
     void mouseReleased(float x, float y) override;
@@ -257,6 +262,7 @@ public:
     float getMax() const { return max_; }
     void updateLabel();
     const std::string& getCaption() const { return caption_; }
+    ofRectangle getDrawnBounds() const override;
     void setCanvas(ofxUICanvas* canvas) override;
     void draw() override;
     bool mousePressed(float x, float y) override;
@@ -286,6 +292,7 @@ class ofxUIImage : public ofxUIWidget {
 public:
     // The picture drawn at w x h, its name as a caption (small font) under it.
     ofxUIImage(float w, float h, ofImage* image, const std::string& name);
+    ofRectangle getDrawnBounds() const override;
     void draw() override;
 
 private:
