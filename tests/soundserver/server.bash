@@ -44,7 +44,7 @@ skip() {
 start_pulse() {
     local dir="$WORK/pulse"
     for tool in pulseaudio pactl parec; do
-        command -v "$tool" >/dev/null || skip "no $tool (scripts/install-deps installs it)"
+        command -v "$tool" >/dev/null || skip "no $tool (scripts/install-deps --test installs it)"
     done
     mkdir -p "$dir"
     chmod 700 "$dir"
@@ -87,7 +87,7 @@ stop_recorder() {
 # name (the name must equal JACK_DEFAULT_SERVER, or the server refuses
 # clients).
 start_jack() {
-    command -v jackd >/dev/null || skip "no jackd (scripts/install-deps installs jackd1)"
+    command -v jackd >/dev/null || skip "no jackd (scripts/install-deps --test installs jackd1 where jackd2 is not installed)"
     jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 44100 >"$WORK/jack.txt" 2>&1 &
     JACK_PID=$!
     for _ in $(seq 1 200); do
