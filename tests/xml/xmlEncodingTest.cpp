@@ -45,6 +45,8 @@ std::string withLoneSurrogate() {
 
 std::vector<Case> cases() {
     const std::string text = "\xC5\xA1m1 \xC3\x96sten Ren\xC3\xA9";  // "šm1 Östen René"
+    std::string euros;
+    for (int i = 0; i < 20000; ++i) euros += "\xE2\x82\xAC";
     return {
         {"UTF-8", usersWithName(text), true, text},
         {"UTF-8 with its byte-order mark", kBom8 + usersWithName(text), true, text},
@@ -59,10 +61,17 @@ std::vector<Case> cases() {
          kt::encodeText(usersWithName("\xC3\x96sten \xC3\x83\xC2\xA9", declared("ISO-8859-1")),
                         "ISO-8859-1"),
          true, "\xC3\x96sten \xC3\x83\xC2\xA9"},
+        {"a UTF-8 byte-order mark, then declared ISO-8859-1",
+         kBom8 + usersWithName("\xD6sten \xC3\xA9", declared("ISO-8859-1")), true,
+         "\xC3\x96sten \xC3\x83\xC2\xA9"},
         {"declared windows-1252, letters at 0x80 to 0x9F",
          kt::encodeText(usersWithName("\xE2\x82\xAC \xC5\xA0\xC3\xA1rka", declared("windows-1252")),
                         "windows-1252"),
          true, "\xE2\x82\xAC \xC5\xA0\xC3\xA1rka"},
+        // Three bytes of UTF-8 for each byte of the file: decoded in several steps.
+        {"declared windows-1252, a long name of euro signs",
+         kt::encodeText(usersWithName(euros, declared("windows-1252")), "windows-1252"), true,
+         euros},
         {"references below U+0100", usersWithName("&#xD6;sten Ren&#233;"), true,
          "\xC3\x96sten Ren\xC3\xA9"},
         {"references above U+00FF", usersWithName("&#x161;m1 &#x141;x1 &#x13C; &#x1F3B5;"), true,

@@ -126,6 +126,9 @@ bool isUtf8(const std::string& text, const std::string& declared) {
 // at bytes it cannot decode; out then holds what came before them.
 bool convert(xmlCharEncodingHandlerPtr handler, const std::string& text, std::string& out) {
     out.clear();
+    // A UTF-8 byte-order mark before a declaration of another encoding is
+    // passed over, as libxml2's parser passes it over before it switches.
+    const size_t from = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     // The conversion reports a failure through libxml2's global error
     // handler, which prints; the caller reports it in its own words.
     const xmlStructuredErrorFunc savedHandler = xmlStructuredError;
@@ -133,8 +136,9 @@ bool convert(xmlCharEncodingHandlerPtr handler, const std::string& text, std::st
     xmlSetStructuredErrorFunc(nullptr, ignoreError);
     xmlBufferPtr in = xmlBufferCreateSize(text.size() + 1);
     xmlBufferPtr utf8 = xmlBufferCreateSize(text.size() * 2 + 64);
-    bool ok = in && utf8 && xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(text.data()),
-                                         static_cast<int>(text.size())) == 0;
+    bool ok = in && utf8 &&
+              xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(text.data() + from),
+                           static_cast<int>(text.size() - from)) == 0;
     // A chunk may end before the input does (the output buffer grows by
     // twice the input, and a letter can take three bytes): go on while it
     // moves on. What stays unconverted without an error is the start of a
@@ -191,8 +195,8 @@ bool ofxXmlReadAsUtf8(std::string& text, std::string* why) {
 std::string ofxXmlDecodedText(const std::string& bytes) {
     initOnce();
     xmlCharEncodingHandlerPtr handler = encodingOf(bytes, judge(bytes, true).declared);
-    if (!handler) return ofUtf8ReadingStrayBytesAsLatin1(bytes);
+    if (!handler) return bytes;
     std::string utf8;
-    if (!convert(handler, bytes, utf8) && utf8.empty()) return ofUtf8ReadingStrayBytesAsLatin1(bytes);
+    if (!convert(handler, bytes, utf8) && utf8.empty()) return bytes;
     return utf8;
 }

@@ -26,8 +26,9 @@
 bool ofxXmlReadAsUtf8(std::string& text, std::string* why = nullptr);
 
 // The bytes of a file that ofxXmlReadAsUtf8 refused, decoded to UTF-8 as far
-// as libxml2 can (the encoding told by its first bytes or its declaration;
-// stray bytes as Latin-1 letters when that is UTF-8), so that what is still
-// whole in it can be looked for in UTF-8. The bytes as they stand, stray
-// bytes read as Latin-1, when the encoding cannot be decoded at all.
+// as libxml2 can (in the encoding told by its first bytes or declared by
+// it), so that what is still whole in it can be looked for in UTF-8. The bytes
+// as they stand when that encoding is UTF-8 (stray bytes and all: whatever
+// piece of them is read later gets the Latin-1 rule then) or cannot be
+// decoded at all.
 std::string ofxXmlDecodedText(const std::string& bytes);
