@@ -173,8 +173,9 @@ TEST(UsersEncodings, AnUnreadableSettingsFileIsNamedOnTheLog) {
 
     EXPECT_EQ(kt::linesWith(log, "settings.xml"), 1) << log;
     EXPECT_EQ(kt::linesWith(log, "data/settings.xml cannot be read (line 4: "), 1) << log;
-    EXPECT_EQ(kt::linesWith(log, "): the kiosk starts with the fallback settings, as a log-in "
-                                 "server"),
+    EXPECT_EQ(kt::linesWith(log,
+                            "): the kiosk starts with the fallback settings, as a log-in "
+                            "server"),
               1)
         << log;
 }

@@ -133,8 +133,9 @@ TEST(XmlEncoding, EachFileIsReadAsXmllintReadsIt) {
 // came from was encoded.
 TEST(XmlEncoding, AFileReadFromUtf16IsSavedInUtf8AsBefore) {
     kt::TempWorkDir dir;
-    const std::string utf8 = "<users>\n    <user>\n        <name>\xC5\xA1m1 &amp; co</name>\n"
-                             "    </user>\n</users>\n";
+    const std::string utf8 =
+        "<users>\n    <user>\n        <name>\xC5\xA1m1 &amp; co</name>\n"
+        "    </user>\n</users>\n";
     dir.write("data/users.xml", kBomLE + kt::encodeText(utf8, "UTF-16LE"));
     ofxXmlSettings xml;
     ASSERT_TRUE(xml.loadFile("users.xml")) << xml.getLoadError();

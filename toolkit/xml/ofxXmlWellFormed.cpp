@@ -51,7 +51,8 @@ void noteError(void* verdict, xmlErrorPtr error) {
     auto* v = static_cast<Verdict*>(verdict);
     if (!error || error->level < XML_ERR_ERROR || !v->why.empty()) return;
     std::string message = error->message ? error->message : "not well-formed";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
     // One line on the log: libxml2's messages may quote a piece of the file.
     std::replace(message.begin(), message.end(), '\n', ' ');
     v->why = "line " + std::to_string(error->line) + ": " + message;
@@ -148,8 +149,9 @@ bool convert(xmlCharEncodingHandlerPtr handler, const std::string& text, std::st
         ok = xmlCharEncInFunc(handler, utf8, in) >= 0;
         if (xmlBufferLength(in) == left) break;
     }
-    if (utf8) out.assign(reinterpret_cast<const char*>(xmlBufferContent(utf8)),
-                         static_cast<size_t>(xmlBufferLength(utf8)));
+    if (utf8)
+        out.assign(reinterpret_cast<const char*>(xmlBufferContent(utf8)),
+                   static_cast<size_t>(xmlBufferLength(utf8)));
     if (in) xmlBufferFree(in);
     if (utf8) xmlBufferFree(utf8);
     xmlCharEncCloseFunc(handler);
