@@ -18,6 +18,7 @@
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxXmlSettings.h"
+#include "ofxXmlWellFormed.h"
 
 namespace {
 
@@ -186,7 +187,9 @@ salvagedUsers recoverDamagedUsers(const std::string& path, bool& stillInPlace) {
     if (aside.empty() && err == ENOENT) return salvagedUsers();
     stillInPlace = aside.empty();
     const std::string file = ofToDataPath(path);
-    salvagedUsers found = salvageUsers(ofBufferFromFile(stillInPlace ? file : aside).getText());
+    // The pieces are looked for in UTF-8, whatever encoding the file is in.
+    salvagedUsers found =
+        salvageUsers(ofxXmlDecodedText(ofBufferFromFile(stillInPlace ? file : aside).getText()));
     const size_t n = found.users.size();
     const std::string count = std::to_string(n) + (n == 1 ? " user" : " users");
     if (stillInPlace) {

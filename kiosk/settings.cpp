@@ -3,7 +3,8 @@
 // The file is prepared by hand and never written by the kiosk. A missing key
 // takes its default; a file that cannot be loaded, or one without a
 // <settings> element, gives a fixed fallback set instead, so a kiosk never
-// refuses to start over its configuration. Values are not range-checked
+// refuses to start over its configuration. A file that is there but cannot
+// be read is named on the log with the reason. Values are not range-checked
 // here: each user of a setting deals with what it gets.
 #include "testApp.h"
 
@@ -50,6 +51,13 @@ void testApp::loadSettings(const std::string& fileName) {
     SettingValues v;
     ofxXmlSettings xml;
     if (!xml.loadFile(fileName)) {
+        // A file that is there and unreadable would otherwise turn a client
+        // kiosk into a second log-in server without a word: the experimenter
+        // must be able to see why this kiosk hands out user IDs of its own.
+        if (!xml.getLoadError().empty()) {
+            ofLogError() << ofToDataPath(fileName) << " cannot be read (" << xml.getLoadError()
+                         << "): the kiosk starts with the fallback settings, as a log-in server";
+        }
         v = quietServer();
         // The unloadable-file set differs in midiNote; midiNote2 keeps the
         // key's default 38 so that a pad's second note still taps.

@@ -35,13 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ofxXmlSettings xml;
     if (!xml.loadFromBuffer(text)) return 0;
-    // As xmllint takes the file once stray bytes are read as Latin-1 letters.
-    const std::string readBack = ofUtf8ReadingStrayBytesAsLatin1(text);
-    xmlDocPtr tree =
-        xmlReadMemory(readBack.data(), static_cast<int>(readBack.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    FUZZ_CHECK(tree != nullptr);
-    xmlFreeDoc(tree);
+    // As xmllint takes the file: as it stands, or once the stray bytes of a
+    // UTF-8 file are read as Latin-1 letters; and never with a DOCTYPE.
+    const auto tree = [](const std::string& bytes) {
+        return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    };
+    xmlDocPtr doc = tree(text);
+    if (!doc) doc = tree(ofUtf8ReadingStrayBytesAsLatin1(text));
+    FUZZ_CHECK(doc != nullptr);
+    FUZZ_CHECK(doc->intSubset == nullptr);
+    xmlFreeDoc(doc);
     for (const char* top : {"users", "scores", "settings", "tapping", "results"}) walk(xml, top, 0);
     FUZZ_CHECK(xml.getPushLevel() == 0);
 

@@ -1,6 +1,7 @@
 #include "testSupport.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -227,6 +228,44 @@ ChildResult runInChild(const std::function<void()>& body, int timeoutMs) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::string encodeText(const std::string& utf8, const std::string& encoding) {
+    iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+    std::string in = utf8;
+    std::string out(in.size() * 4 + 16, '\0');
+    char* from = &in[0];
+    char* to = &out[0];
+    size_t fromLeft = in.size(), toLeft = out.size();
+    const size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1)) return std::string();
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+bool xmllintAccepts(const std::string& path) {
+    const std::string command = "xmllint --noout '" + path + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    // 127: the shell found no xmllint (scripts/install-deps installs it).
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        throw std::runtime_error("xmllint is missing (Debian package libxml2-utils)");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string xmllintString(const std::string& path, const std::string& xpath) {
+    std::string out;
+    const std::string command = "xmllint --xpath '" + xpath + "' '" + path + "' 2>/dev/null";
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    // xmllint ends what it prints with a line break.
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
 }
 
 int linesWith(const std::string& text, const std::string& piece) {

@@ -43,6 +43,15 @@ int linesWith(const std::string& text, const std::string& piece);
 // ("users.xml.damaged-"), sorted.
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 void writeFile(const std::string& path, const std::string& content);
+
+// UTF-8 text in another encoding (an iconv name: "UTF-16LE", "ISO-8859-1",
+// "windows-1252"), as an editor would save it; "" when it cannot be.
+std::string encodeText(const std::string& utf8, const std::string& encoding);
+// xmllint's verdict on a file: true when `xmllint --noout` takes it.
+bool xmllintAccepts(const std::string& path);
+// What xmllint reads as the string value of the XPath expression in the file,
+// in UTF-8 ("normalize-space(/users/user[1]/name)").
+std::string xmllintString(const std::string& path, const std::string& xpath);
 bool fileExists(const std::string& path);
 
 struct ChildResult {

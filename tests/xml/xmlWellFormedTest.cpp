@@ -31,16 +31,7 @@ std::string usersWithName(const std::string& name) {
            name + "</fullname>\n    </user>\n</users>\n";
 }
 
-// xmllint's verdict on the bytes of a file: true when `xmllint --noout`
-// succeeds.
-bool xmllintAccepts(const std::string& path) {
-    const std::string command = "xmllint --noout '" + path + "' >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status)) << command;
-    // 127: the shell found no xmllint (scripts/install-deps installs it).
-    EXPECT_NE(WEXITSTATUS(status), 127) << "xmllint is missing";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using kt::xmllintAccepts;
 
 struct Case {
     const char* what;
@@ -72,8 +63,6 @@ const Case kCases[] = {
     {"&#233;", usersWithName("Ren&#233;"), true},
     {"CDATA with & and <", usersWithName("<![CDATA[a & b < c]]>"), true},
     {"UTF-8 letters and a C1 character", usersWithName("\xC3\x96zg\xC3\xBCr \xC2\x85"), true},
-    {"an undefined entity under an external DTD, never read",
-     "<!DOCTYPE users SYSTEM \"users.dtd\">\n<users><maxID>&foo;</maxID></users>\n", true},
 };
 
 }  // namespace
@@ -97,14 +86,14 @@ TEST(XmlWellFormed, DamagedBytesAreRefusedAsXmllintRefusesThem) {
     }
 }
 
-// Where the reader is stricter than xmllint, because TinyXML could not take
-// the document safely; never the other way round.
-TEST(XmlWellFormed, RefusedBeyondXmllintOnlyWhereTinyXmlIsUnsafe) {
-    std::string deep;
-    for (int i = 0; i < 257; ++i) deep += "<a>";
-    for (int i = 0; i < 257; ++i) deep += "</a>";
+// Where the reader is stricter than xmllint: none of the kiosk's files has a
+// DOCTYPE, and one would let an entity mean what the file does not say (an
+// undefined one passes under an external DTD, which is never read).
+TEST(XmlWellFormed, ADoctypeIsRefusedThoughXmllintTakesIt) {
     const Case cases[] = {
-        {"nested 257 deep (libxml2 takes 257)", deep, false},
+        {"a bare DOCTYPE", "<!DOCTYPE users>\n<users><maxID>2</maxID></users>\n", false},
+        {"an undefined entity under an external DTD",
+         "<!DOCTYPE users SYSTEM \"users.dtd\">\n<users><maxID>&foo;</maxID></users>\n", false},
         {"a DOCTYPE that declares an entity",
          "<!DOCTYPE users [<!ENTITY x \"y\">]>\n<users><name>&x;</name></users>\n", false},
     };
@@ -113,7 +102,9 @@ TEST(XmlWellFormed, RefusedBeyondXmllintOnlyWhereTinyXmlIsUnsafe) {
         SCOPED_TRACE(c.what);
         ofxXmlSettings xml;
         EXPECT_FALSE(xml.loadFromBuffer(c.bytes));
-        dir.write("readBack.xml", ofUtf8ReadingStrayBytesAsLatin1(c.bytes));
+        EXPECT_FALSE(xml.tagExists("users"));
+        EXPECT_NE(xml.getLoadError().find("DOCTYPE"), std::string::npos) << xml.getLoadError();
+        dir.write("readBack.xml", c.bytes);
         EXPECT_TRUE(xmllintAccepts(dir.path() + "/readBack.xml"));
     }
 }

@@ -8,22 +8,13 @@
 // No exception leaves this file: TinyXML and the string handling may throw
 // std::bad_alloc, which turns into the operation's "nothing done" result.
 //
-// TinyXML parses, copies, prints and frees a document by recursion, one
-// level of the C++ stack per level of nesting, so a damaged or hostile file
-// nested a few hundred thousand levels deep would overflow the stack before
-// the parser could report anything. The bytes are therefore scanned first,
-// and only documents that are one well-formed document (one root element;
-// nothing but white space, comments, a leading declaration, a DOCTYPE or
-// processing instructions beside it) nested at most kMaxDepth deep reach
-// TinyXML as loaded files.
-//
 // TinyXML is lenient: it reads a control character, a bare "&" or an
-// undefined entity in a text as if nothing were wrong. Whether the bytes are
-// one well-formed XML 1.0 document is therefore judged by libxml2
-// (ofxXmlWellFormed.h), on the text as the kiosk reads it: bytes that are not
-// UTF-8 taken as Latin-1 letters, so that an older file with raw Latin-1
-// letters stays readable. A document the judge refuses is not loaded,
-// whatever TinyXML would make of it.
+// undefined entity in a text as if nothing were wrong, and it knows no
+// encoding but UTF-8 and a byte each. So libxml2 reads the bytes first
+// (ofxXmlWellFormed.h): it decodes them to UTF-8 and judges whether they are
+// one well-formed document. A document the judge refuses is not loaded,
+// whatever TinyXML would make of it; one it takes reaches TinyXML in UTF-8,
+// read as UTF-8, so that a character reference is the character it names.
 #include "ofxXmlSettings.h"
 
 #include <sys/stat.h>
@@ -31,9 +22,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "ofFileUtils.h"
 #include "ofUtils.h"
@@ -83,112 +77,10 @@ void setText(TiXmlElement* element, const std::string& value) {
         element->InsertEndChild(text);
 }
 
-// The kiosk's own files nest three levels deep (users/user/ID,
-// tapping/song/transcription); result files of analysis commands get ample
-// room above that, while TinyXML's recursion stays far from the end of any
-// thread's stack.
-constexpr int kMaxDepth = 256;
-
-bool startsWith(const std::string& s, size_t at, const char* prefix) {
-    return s.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// The end of the tag, declaration or other markup that starts at "from": the
-// index of its closing '>'; npos when it is not one the scan can vouch for.
-// A quote opens a quoted value only right after "=" (inside an element's start
-// tag) or anywhere (in other markup); a '<' inside markup, quoted or not, is
-// never accepted. With those rules the scan and TinyXML end the markup at the
-// same '>', so both see the same elements after it.
-size_t markupEnd(const std::string& s, size_t from, bool elementTag) {
-    char quote = 0;
-    char lastNonBlank = 0;
-    for (size_t i = from; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '<' || c == '\0') return std::string::npos;
-        if (quote) {
-            if (c == quote) quote = 0;
-            lastNonBlank = c;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            if (elementTag && lastNonBlank != '=') return std::string::npos;
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-        if (!isBlank(c)) lastNonBlank = c;
-    }
-    return std::string::npos;
-}
-
-// True when the bytes can be handed to TinyXML: no element nested deeper than
-// kMaxDepth, no text outside the root element, no NUL byte, every element
-// closed. Linear in the size, with no recursion of its own. Elements are
-// counted generously (any '<' that starts neither an end tag, a comment, CDATA,
-// a declaration nor other "<!" / "<?" markup opens one), so a document that
-// passes is never deeper for TinyXML than for the scan.
-// XML's first character of a name: a letter, "_", ":" or any non-ASCII
-// byte. TinyXML also takes "<>" or "</>" and prints the nameless element
-// back, so a file it read once would be refused the next time.
-bool startsName(const std::string& s, size_t i) {
-    if (i >= s.size()) return false;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
-}
-
-bool scanDocument(const std::string& s) {
-    size_t i = startsWith(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
-    int depth = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c != '<') {
-            if (c == '\0' || (depth == 0 && !isBlank(c))) return false;
-            ++i;
-            continue;
-        }
-        size_t end = std::string::npos;
-        if (startsWith(s, i, "<!--")) {
-            end = s.find("-->", i + 4);
-            if (end == std::string::npos) return false;
-            i = end + 3;
-            continue;
-        }
-        if (startsWith(s, i, "<![CDATA[")) {
-            end = s.find("]]>", i + 9);
-            if (depth == 0 || end == std::string::npos) return false;
-            i = end + 3;
-            continue;
-        }
-        if (startsWith(s, i, "</")) {
-            end = markupEnd(s, i + 2, true);
-            if (depth == 0 || end == std::string::npos || !startsName(s, i + 2)) return false;
-            --depth;
-        } else if (startsWith(s, i, "<!") || startsWith(s, i, "<?")) {
-            end = markupEnd(s, i + 2, false);
-            if (end == std::string::npos) return false;
-        } else {
-            if (++depth > kMaxDepth || !startsName(s, i + 1)) return false;
-            end = markupEnd(s, i + 1, true);
-            if (end == std::string::npos) return false;
-            if (s[end - 1] == '/') --depth;  // an empty element: <tag/>
-        }
-        i = end + 1;
-    }
-    return depth == 0;
-}
-
-// Whether the bytes may reach TinyXML: the scan first, since it is cheap and
-// refuses what TinyXML cannot take safely, then the judge.
-bool judged(const std::string& bytes) {
-    return scanDocument(bytes) && ofxXmlIsWellFormed(ofUtf8ReadingStrayBytesAsLatin1(bytes));
-}
-
 // What stands at the top of a parsed document: exactly one element, and
-// beside it only comments, a declaration (first), a DOCTYPE or processing
-// instructions. TinyXML itself skips text after the root and takes a second
-// root, which would let a file with garbage after it pass for well-formed.
+// beside it only comments, a declaration (first) or processing instructions.
+// The judge has already refused anything else; this holds TinyXML's reading
+// of the same text to it.
 bool singleDocument(const TiXmlDocument& doc) {
     int elements = 0;
     for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
@@ -198,7 +90,7 @@ bool singleDocument(const TiXmlDocument& doc) {
             if (n != doc.FirstChild()) return false;
         } else if (const TiXmlUnknown* other = n->ToUnknown()) {
             const std::string& v = other->ValueStr();
-            if (v.compare(0, 8, "!DOCTYPE") != 0 && v.compare(0, 1, "?") != 0) return false;
+            if (v.compare(0, 1, "?") != 0) return false;
         } else if (!n->ToComment()) {
             return false;
         }
@@ -271,39 +163,66 @@ void ofxXmlSettings::resetDocument() {
 bool ofxXmlSettings::loadFile(const std::string& path) {
     return guarded(false, [&] {
         resetDocument();
+        loadError_.clear();
         const std::string file = ofToDataPath(path);
-        // TinyXML sizes its buffer from the file's length, which means nothing
-        // for a folder or a pipe: only regular files are read.
         struct stat info;
-        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (::stat(file.c_str(), &info) != 0) {
+            // No file is no damage: there is nothing to say about it.
+            if (errno != ENOENT) loadError_ = std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            loadError_ = "not a regular file";
+            return false;
+        }
         FILE* fp = std::fopen(file.c_str(), "rb");
-        if (!fp) return false;
-        // The scan reads through the same open file that TinyXML then reads
-        // again, so both see the same bytes even if the file is replaced
-        // meanwhile. The FILE* loader, unlike Parse, turns CR LF and lone CR
-        // into LF.
+        if (!fp) {
+            loadError_ = std::strerror(errno);
+            return false;
+        }
         std::string bytes;
-        bool ok = readAll(fp, bytes) && judged(bytes) && std::fseek(fp, 0, SEEK_SET) == 0;
-        bytes = std::string();
-        ok = ok && doc_->LoadFile(fp, TIXML_DEFAULT_ENCODING) && !doc_->Error() && singleDocument(*doc_);
+        const bool read = readAll(fp, bytes);
         std::fclose(fp);
-        if (!ok) resetDocument();
-        level_ = doc_.get();
-        return ok;
+        if (!read) {
+            loadError_ = "reading it failed";
+            return false;
+        }
+        return parse(std::move(bytes), true);
     });
 }
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     return guarded(false, [&] {
         resetDocument();
-        if (!judged(text)) return false;
-        doc_->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-        const bool ok = !doc_->Error() && singleDocument(*doc_);
-        if (!ok) resetDocument();
-        level_ = doc_.get();
-        return ok;
+        loadError_.clear();
+        return parse(text, false);
     });
 }
+
+bool ofxXmlSettings::parse(std::string text, bool asFile) {
+    if (!ofxXmlReadAsUtf8(text, &loadError_)) return false;
+    bool ok = false;
+    if (asFile) {
+        // TinyXML's FILE* loader, unlike Parse, turns CR LF and a lone CR into
+        // LF, as XML reads a line end; it reads the decoded text from memory.
+        FILE* mem = fmemopen(&text[0], text.size(), "rb");
+        ok = mem && doc_->LoadFile(mem, TIXML_ENCODING_UTF8);
+        if (mem) std::fclose(mem);
+    } else {
+        doc_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        ok = true;
+    }
+    ok = ok && !doc_->Error() && singleDocument(*doc_);
+    if (!ok) {
+        // Not expected once the judge has passed the text.
+        loadError_ = doc_->Error() ? doc_->ErrorDesc() : "not one document for TinyXML";
+        resetDocument();
+    }
+    level_ = doc_.get();
+    return ok;
+}
+
+const std::string& ofxXmlSettings::getLoadError() const { return loadError_; }
 
 std::string ofxXmlSettings::toString() const {
     return guarded(std::string(), [&] {

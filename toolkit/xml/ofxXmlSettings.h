@@ -37,21 +37,25 @@ public:
     ofxXmlSettings(const ofxXmlSettings&) = delete;
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
-    // Through ofToDataPath. loadFile: true when the file was read and parsed
-    // as one well-formed XML 1.0 document, as `xmllint --noout` judges it
-    // after every byte that is not part of valid UTF-8 has been read as its
-    // Latin-1 letter (ofUtf8ReadingStrayBytesAsLatin1): exactly one root
-    // element, with only white space, comments, a leading XML declaration, a
-    // DOCTYPE or processing instructions beside it, and no character, "&" or
-    // entity that XML does not allow. A document nested more than 256
-    // elements deep, or with a DOCTYPE that declares anything, is refused too
-    // (no file of the kiosk comes near either). Either way the document is
-    // replaced (by an empty one on failure) and the level reset.
+    // Through ofToDataPath. loadFile: true when the file was read and is one
+    // well-formed XML 1.0 document as libxml2 reads it (ofxXmlWellFormed.h):
+    // decoded from UTF-16 or a declared encoding when it says so, else UTF-8
+    // with every byte that is not part of valid UTF-8 read as its Latin-1
+    // letter; exactly one root element, with only white space, comments, a
+    // leading XML declaration or processing instructions beside it; no
+    // DOCTYPE; no character, "&" or entity that XML does not allow; nested at
+    // most 256 elements deep. Character references are read as the
+    // characters they name. Either way the document is replaced (by an empty
+    // one on failure) and the level reset.
     bool loadFile(const std::string& path);
     bool saveFile(const std::string& path);
     // Parses/prints the document from/to memory (same rules as the files).
     bool loadFromBuffer(const std::string& text);
     std::string toString() const;
+    // Why the last load failed: libxml2's message with its line ("line 3:
+    // xmlParseEntityRef: no name"), or what kept the file from being read.
+    // Empty after a load that succeeded, and when there was no file at all.
+    const std::string& getLoadError() const;
 
     bool tagExists(const std::string& tag, int which = 0) const;
     int getNumTags(const std::string& tag) const;
@@ -94,6 +98,8 @@ private:
     TiXmlNode* level() const;
     TiXmlElement* find(const std::string& tag, int which) const;
     void resetDocument();
+    bool parse(std::string text, bool asFile);
+    std::string loadError_;
     std::unique_ptr<TiXmlDocument> doc_;
     TiXmlNode* level_ = nullptr;
 
