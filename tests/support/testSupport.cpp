@@ -248,7 +248,7 @@ std::string encodeText(const std::string& utf8, const std::string& encoding) {
 bool xmllintAccepts(const std::string& path) {
     const std::string command = "xmllint --noout '" + path + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
-    // 127: the shell found no xmllint (scripts/install-deps installs it).
+    // 127: the shell found no xmllint (scripts/install-deps --test installs it).
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         throw std::runtime_error("xmllint is missing (Debian package libxml2-utils)");
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
