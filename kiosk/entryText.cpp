@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ofUtils.h"
+
 const char* const kLoginFieldEnd = "<&>";
 const char* const kMessageEndMark = "[/TCP]";
 
@@ -54,14 +56,25 @@ std::string withoutProtocolMarks(const std::string& text) {
     return out;
 }
 
-std::string normalisedEntry(const std::string& typed) {
-    // Neither lower-casing (it changes letters only, and "[/TCP]" needs
-    // capitals) nor trimming (it only shortens the ends) can make a mark, so
-    // the marks go first; the trimming comes last, after the removal has
-    // had its say on what the ends are.
-    const std::string entry = lowerEntryLetters(withoutProtocolMarks(typed));
+namespace {
+
+std::string trimmed(const std::string& entry) {
     const size_t first = entry.find_first_not_of(kWhiteSpace);
     if (first == std::string::npos) return std::string();
     const size_t last = entry.find_last_not_of(kWhiteSpace);
     return entry.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+// Neither lower-casing (it changes letters only, and "[/TCP]" needs
+// capitals) nor trimming (it only shortens the ends) can make a mark, so the
+// marks go first; the trimming comes last, after the removal has had its say
+// on what the ends are.
+std::string normalisedEntry(const std::string& typed) {
+    return trimmed(lowerEntryLetters(withoutProtocolMarks(typed)));
+}
+
+std::string normalisedUserId(const std::string& typed) {
+    return trimmed(ofToLower(withoutProtocolMarks(typed)));
 }

@@ -43,6 +43,12 @@ int linesWith(const std::string& text, const std::string& piece);
 // ("users.xml.damaged-"), sorted.
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 void writeFile(const std::string& path, const std::string& content);
+
+// xmllint is on the path (Debian package libxml2-utils).
+bool haveXmllint();
+// xmllint's verdict on a file: empty when it is well-formed XML 1.0 in
+// UTF-8, else what xmllint said and its exit status.
+std::string xmllintComplaints(const std::string& path);
 bool fileExists(const std::string& path);
 
 struct ChildResult {
