@@ -67,7 +67,8 @@ TEST(VisitOlderFiles, SongNamesWithAControlByteAndTheRunResumesAtTheNextVisit) {
 
 // users.xml and tapping files of the kiosk's first version, in raw Latin-1
 // bytes: Öb1 (0, "Östen Berg") has song 1 done, öb1 (1, "östen berg") songs
-// 1 and 2 and a result file.
+// 1 and 2 and a result file. ëd1 (2) came later, registered by this version:
+// its entry and its file are in UTF-8.
 struct OlderFiles {
     static std::string song(int id, const std::string& taps) {
         return "    <song songID=\"" + std::to_string(id) +
@@ -91,7 +92,17 @@ struct OlderFiles {
                       "    <user>\n        <ID>1</ID>\n        <name>" +
                       kLatin1oe +
                       "b1</name>\n        <fullname>\xF6sten berg</fullname>\n"
-                      "        <date>2013-05-03-10-00-00-000</date>\n    </user>\n</users>\n");
+                      "        <date>2013-05-03-10-00-00-000</date>\n    </user>\n"
+                      "    <user>\n        <ID>2</ID>\n        <name>\xC3\xAB"
+                      "d1</name>\n        <fullname>\xC3\xAB"
+                      "dith</fullname>\n"
+                      "        <date>2016-05-03-10-00-00-000</date>\n    </user>\n</users>\n");
+        // Registered by this version, in small letters, in UTF-8.
+        dir.write(
+            "data/\xC3\xAB"
+            "d1.xml",
+            "<tapping userID=\"2\" currentSound=\"0\">\n    <songIndexes>0 1 2 </songIndexes>\n" +
+                song(0, "600 ") + "</tapping>\n");
         dir.write(
             "data/" + kLatin1Oe + "b1.xml",
             "<tapping userID=\"0\" currentSound=\"0\">\n    <songIndexes>0 1 2 </songIndexes>\n" +
@@ -127,6 +138,9 @@ TEST(VisitOlderFiles, EachParticipantOfAnOlderTableReachesTheirOwnRun) {
         // A to Z lowered as always; the rest as typed.
         {kLatin1Oe + "B1", 0, Oe + "b1", 1, {100, 200}},
         {kLatin1oe + "B1", 1, oe + "b1", 2, {300}},
+        // Nobody holds Ëd1: found blind to the case of Ë, and the run goes
+        // on under the user ID as stored, which names its file.
+        {"\xCB" + std::string("d1"), 2, "\xC3\xAB" + std::string("d1"), 1, {600}},
     };
     for (const auto& visit : visits) {
         SCOPED_TRACE(visit.typed);
