@@ -111,6 +111,50 @@ std::string keepEarlierFile(const std::string& path) {
 
 namespace {
 
+// A path for the log, which is read in UTF-8: a byte beyond ASCII as \xNN,
+// so that a name in Latin-1 bytes shows what it is.
+std::string bytesForLog(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            static const char* const kHex = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool adoptLatin1NamedFile(const std::string& path, const std::string& latin1Path) {
+    if (latin1Path.empty() || latin1Path == path) return false;
+    const std::string file = ofToDataPath(path);
+    const std::string older = ofToDataPath(latin1Path);
+    struct stat info;
+    if (::lstat(older.c_str(), &info) != 0) return false;
+    if (renameNoReplace(older, file)) {
+        ofLogNotice() << file << ": taken over from " << bytesForLog(older)
+                      << ", the same user ID's file named in Latin-1 bytes";
+        return true;
+    }
+    const int err = errno;
+    if (err == EEXIST) {
+        ofLogWarning() << bytesForLog(older)
+                       << ", named in Latin-1 bytes, is left as it is: " << file
+                       << " is there already";
+    } else if (err != ENOENT) {
+        ofLogError() << bytesForLog(older) << ", named in Latin-1 bytes, cannot be renamed to "
+                     << file << " (" << std::strerror(err) << ")";
+    }
+    return false;
+}
+
+namespace {
+
 // "<user" at `at` opens an element with content: "<user>" or "<user ...>",
 // not "<username>" and not the empty "<user/>". The tag's end is looked for
 // only up to the next '<': one before the '>' means this is no start tag the

@@ -23,6 +23,15 @@ std::string keepDamagedFile(const std::string& path, const std::string& what);
 // logged).
 std::string keepEarlierFile(const std::string& path);
 
+// A participant's file (tapping or result file) as the kiosk's first
+// version named it, in Latin-1 bytes (latin1Path), is taken over under the
+// name the kiosk gives it now (path): renamed, in one step that never
+// replaces a file, so a crash leaves it under one name or the other, whole.
+// One line on the log says so. When a file at path is there already, the
+// older one is left as it is, and the log says that too. Returns true when
+// the file was renamed.
+bool adoptLatin1NamedFile(const std::string& path, const std::string& latin1Path);
+
 // keepDamagedFile's move without its line on the log: the new path, or ""
 // with errorNumber set when nothing was moved (ENOENT when there is no
 // regular file at the path, or it went meanwhile).

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ofUtils.h"
+
 const char* const kLoginFieldEnd = "<&>";
 const char* const kMessageEndMark = "[/TCP]";
 const char* const kNoBreakSpace = "\xC2\xA0";
@@ -63,12 +65,11 @@ std::string withoutProtocolMarks(const std::string& text) {
     return out;
 }
 
-std::string normalisedEntry(const std::string& typed) {
-    // Neither lower-casing (it changes letters only, and "[/TCP]" needs
-    // capitals) nor trimming (it only shortens the ends) can make a mark, so
-    // the marks go first; the trimming comes last, after the removal has
-    // had its say on what the ends are.
-    const std::string entry = lowerEntryLetters(withoutProtocolMarks(typed));
+namespace {
+
+// Trimmed at both ends of white space and of no-break spaces, which would
+// otherwise be invisible letters of a name or an ID.
+std::string trimmed(const std::string& entry) {
     size_t first = 0;
     size_t end = entry.size();
     for (;;) {
@@ -92,7 +93,21 @@ std::string normalisedEntry(const std::string& typed) {
     return entry.substr(first, end - first);
 }
 
+}  // namespace
+
 size_t wordBlankAt(const std::string& text, size_t at) {
     if (at < text.size() && text[at] == ' ') return 1;
     return noBreakSpaceAt(text, at) ? 2 : 0;
+}
+
+// Neither lower-casing (it changes letters only, and "[/TCP]" needs
+// capitals) nor trimming (it only shortens the ends) can make a mark, so the
+// marks go first; the trimming comes last, after the removal has had its say
+// on what the ends are.
+std::string normalisedEntry(const std::string& typed) {
+    return trimmed(lowerEntryLetters(withoutProtocolMarks(typed)));
+}
+
+std::string normalisedUserId(const std::string& typed) {
+    return trimmed(ofToLower(withoutProtocolMarks(typed)));
 }

@@ -1,8 +1,14 @@
 // What a participant types on the log-in screen, made into the name or user
 // ID that the kiosk stores and sends: letters lower-cased, the log-in
 // protocol's marks taken out, blanks trimmed from the ends. The same
-// rules hold on every kiosk, so a name is stored alike wherever it is typed;
-// the user table folds the same capitals when it compares user IDs.
+// rules hold on every kiosk, so a name is stored alike wherever it is typed.
+//
+// A name is lower-cased beyond ASCII too, so that the user IDs made from
+// it never differ from others in the case of a letter alone. A typed user
+// ID is lower-cased only from A to Z, as every version of the kiosk has
+// done: tables of older versions hold user IDs with capitals beyond ASCII
+// (Öb1 beside öb1, two participants), and the user table finds such an ID
+// as typed first, and only then blind to the case of those letters.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -38,3 +44,7 @@ size_t wordBlankAt(const std::string& text, size_t at);
 // lower-cased, then trimmed at both ends of white space and of no-break
 // spaces, which would otherwise be invisible letters of a name or an ID.
 std::string normalisedEntry(const std::string& typed);
+
+// A returning participant's typed user ID, made into what the kiosk looks up
+// and sends: as normalisedEntry, but only A to Z lower-cased.
+std::string normalisedUserId(const std::string& typed);

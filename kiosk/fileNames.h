@@ -11,3 +11,11 @@
 #include <string>
 
 std::string fileNameForUserId(const std::string& userId);
+
+// The name that the kiosk's first version gave the files of this user ID:
+// it kept the keyboard's Latin-1 bytes, so a letter U+0080..U+00FF stood
+// as its one Latin-1 byte (öb1 as 0xF6 "b1"). Made by the rule above from
+// those bytes. Empty when that version could not have named the files
+// otherwise than fileNameForUserId does (a user ID in ASCII), or not at
+// all (a character beyond U+00FF).
+std::string latin1FileNameForUserId(const std::string& userId);

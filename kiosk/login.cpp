@@ -57,8 +57,11 @@ void testApp::guiEventLogin(ofxUIEventArgs& e) {
         // The protocol's marks are taken out here, on every kiosk, so that a
         // name is stored alike wherever it is typed and never shifts the
         // fields of a request. Lengths count characters of what is left: a
-        // letter beyond ASCII is one, however many bytes it takes.
-        const std::string entry = normalisedEntry(input->getTextString());
+        // letter beyond ASCII is one, however many bytes it takes. A user ID
+        // keeps its capitals beyond ASCII: the table tells Öb1 of an older
+        // version from öb1 by them.
+        const std::string typed = input->getTextString();
+        const std::string entry = newUser ? normalisedEntry(typed) : normalisedUserId(typed);
         const bool enough = utf8Length(entry) >= (newUser ? 2u : 3u);
         if (loginRequested) {
             // Nothing typed, or too little, leaves the pending log-in alone.
@@ -196,7 +199,12 @@ void testApp::processPendingLogin() {
             loginAwaitsDisk = false;
             numericId = loginNumericId;
         } else {
-            numericId = findUserIdByName(loginId);
+            // The run goes on under the user ID as the table holds it, which
+            // names the participant's files, also when it was typed with a
+            // letter in the other case.
+            std::string storedId;
+            numericId = findUserId(loginId, storedId);
+            if (numericId != -1) loginId = storedId;
         }
     } else if (!exchangeWithServer(numericId)) {
         return;  // no reply yet: still pending, asked again next frame

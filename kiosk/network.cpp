@@ -111,7 +111,16 @@ void testApp::answerClientKiosks() {
         } else {
             // As a registration's texts are stored: a kiosk of an older
             // version sends a letter beyond ASCII as its Latin-1 byte.
-            scratch() << findUserIdByName(xmlSafeText(fields[1])) << kFieldEnd;
+            const std::string asked = xmlSafeText(fields[1]);
+            std::string storedId;
+            const int numericId = findUserId(asked, storedId);
+            scratch() << numericId << kFieldEnd;
+            // Found blind to the case of a letter beyond ASCII: the reply
+            // also names the user ID as stored, which names the
+            // participant's files at the client kiosk too. A user ID found
+            // as asked (every one in ASCII) gets the one field it always
+            // got; a kiosk that reads one field only ignores the second.
+            if (numericId != -1 && storedId != asked) scratchStream << storedId << kFieldEnd;
         }
         reply.text = scratchStream.str();
         repliesWaiting.push_back(std::move(reply));
@@ -223,15 +232,25 @@ bool testApp::exchangeWithServer(int& numericId) {
 
     const std::vector<std::string> fields = ofSplitString(reply, kFieldEnd);
     numericId = ofToInt(fields[0]);
+    // A user ID from the server goes into this kiosk's files (the tapping
+    // file's name, scores.xml): cleaned as the server cleans what it stores,
+    // so that no peer can make them unreadable.
+    const std::string toldId = fields.size() < 2 ? std::string() : xmlSafeText(fields[1]);
     if (isNewUser) {
         // A registration's reply must carry the assigned user ID. Without it
         // the participant would run under the bare prefix, a user ID nobody
         // can log in with again; taken as a refused registration instead.
-        if (fields.size() < 2 || fields[1].empty()) {
+        if (toldId.empty()) {
             numericId = -1;
         } else {
-            loginId = fields[1];
+            loginId = toldId;
         }
+    } else if (numericId != -1 && !toldId.empty() &&
+               foldLatin1Capitals(toldId) == foldLatin1Capitals(loginId)) {
+        // Found blind to the case of a letter beyond ASCII: the run goes on
+        // under the user ID as the server's table holds it. Only that
+        // letter's case may differ from what was typed.
+        loginId = toldId;
     }
     return true;
 }

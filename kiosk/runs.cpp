@@ -102,6 +102,7 @@ void testApp::beginRun() {
         if (isNewUser) {
             tapping.currentSong = 0;
         } else {
+            adoptLatin1NamedFiles();
             resumed = loadTapping(tappingFilePath());
         }
         if (!resumed) {

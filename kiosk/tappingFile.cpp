@@ -8,7 +8,9 @@
 // already holds it, since the MIDI thread appends to the same tap lists.
 #include <algorithm>
 
+#include "dataFiles.h"
 #include "fileNames.h"
+#include "songName.h"
 #include "testApp.h"
 
 namespace {
@@ -51,7 +53,8 @@ void testApp::saveTapping(const std::string& path) {
         xml.addAttribute("song", "tryNo", e.tryNo, at);
         xml.pushTag("song", at);
         const bool known = e.songID >= 0 && e.songID < static_cast<int>(soundPaths.size());
-        xml.setValue("fileName", known ? soundPaths[e.songID] : std::string(), 0);
+        xml.setValue("fileName", known ? songNameAsRecorded(soundPaths[e.songID]) : std::string(),
+                     0);
         xml.setValue("transcription", numberList(scratch(), e.transcription), 0);
         xml.setValue("transcription2", numberList(scratch(), e.transcription2), 0);
         xml.popTag();
@@ -95,4 +98,11 @@ std::string testApp::resultFilePath() {
     std::stringstream& path = scratch();
     path << "data/" << fileNameForUserId(tapping.fileStem) << "out.xml";
     return path.str();
+}
+
+void testApp::adoptLatin1NamedFiles() {
+    const std::string latin1 = latin1FileNameForUserId(tapping.fileStem);
+    if (latin1.empty()) return;
+    adoptLatin1NamedFile(tappingFilePath(), "data/" + latin1 + ".xml");
+    adoptLatin1NamedFile(resultFilePath(), "data/" + latin1 + "out.xml");
 }

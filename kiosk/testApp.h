@@ -92,6 +92,11 @@ public:
     // "data/" + the user ID's file name + ".xml" / "out.xml" (fileNames.h)
     std::string tappingFilePath();
     std::string resultFilePath();
+    // A returning participant's tapping and result files as the kiosk's
+    // first version named them (in Latin-1 bytes) go under the names above,
+    // each on its own, so nothing of an earlier run is lost and a crash
+    // between the two is mended at the next log-in.
+    void adoptLatin1NamedFiles();
 
     // ---- runs (runs.cpp) ----------------------------------------------
     void orderSongs(int seed);
@@ -112,6 +117,11 @@ public:
     // will hold them on disk.
     unsigned long long requestUsersSave();
     int findUserIdByName(const std::string& userId);
+    // findUserIdByName, also giving the user ID as the table holds it
+    // (empty when none): the one asked for when it stands in the table as
+    // asked, else the one it matches blind to the case of letters beyond
+    // ASCII.
+    int findUserId(const std::string& userId, std::string& storedId);
     // -1 when the prefix has used up every running number an int can hold.
     int nextNumberForPrefix(const std::string& prefix);
     std::string prefixFromName(const std::string& name);
@@ -254,8 +264,9 @@ public:
     // costs the same with 100,000 users as with ten. It follows the table's
     // appends (indexUser) and catches up with entries appended directly.
     // userIdIndex: user ID -> numeric id of its last entry. foldedIdIndex:
-    // the same with Latin-1 capitals folded (foldLatin1Capitals), for user
-    // IDs that hold a letter beyond ASCII only. bestNumberIndex: prefix
+    // user ID with Latin-1 capitals folded (foldLatin1Capitals) -> position
+    // of its last entry in the table, for user IDs that hold a letter beyond
+    // ASCII only. bestNumberIndex: prefix
     // length -> prefix, Latin-1 capitals folded -> best running number read
     // after it.
     std::unordered_map<std::string, int> userIdIndex;

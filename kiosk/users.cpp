@@ -100,7 +100,7 @@ void testApp::indexUser(int i) {
     for (; indexedUsers <= i; ++indexedUsers) {
         const std::string& name = userNames[indexedUsers];
         userIdIndex[name] = userIDs[indexedUsers];  // in table order: the last entry wins
-        if (mayFold(name)) foldedIdIndex[foldLatin1Capitals(name)] = userIDs[indexedUsers];
+        if (mayFold(name)) foldedIdIndex[foldLatin1Capitals(name)] = indexedUsers;
         const size_t i2 = static_cast<size_t>(indexedUsers);
         if (i2 < userFullNames.size() && i2 < userDates.size())
             registrationIndex.emplace(registrationKey(userFullNames[i2], userDates[i2]), indexedUsers);
@@ -186,17 +186,32 @@ unsigned long long testApp::requestUsersSave() {
 }
 
 int testApp::findUserIdByName(const std::string& userId) {
+    std::string storedId;
+    return findUserId(userId, storedId);
+}
+
+int testApp::findUserId(const std::string& userId, std::string& storedId) {
+    storedId.clear();
     if (numUsers < 1) return -1;
     catchUpIndex(*this);
+    // As typed first: a table of an older version may hold two participants
+    // whose user IDs differ only in the case of a letter beyond ASCII (Öb1
+    // and öb1), and each reaches their own by typing it.
     const auto found = userIdIndex.find(userId);
-    if (found != userIdIndex.end()) return found->second;
-    // The log-in screen lower-cases what is typed, also beyond ASCII, while
-    // a table of an older version holds such capitals as they were typed
-    // ("Öb1"). A to Z are not folded here: the screen has always lowered
-    // them, and a peer asking for "AM1" finds nobody, as it always has.
+    if (found != userIdIndex.end()) {
+        storedId = userId;
+        return found->second;
+    }
+    // Then blind to the case of letters beyond ASCII, for a participant who
+    // typed such a letter in the other case. A to Z are not folded here: the
+    // log-in screen has always lowered them, and a peer asking for "AM1"
+    // finds nobody, as it always has.
     if (!mayFold(userId)) return -1;
     const auto folded = foldedIdIndex.find(foldLatin1Capitals(userId));
-    return folded == foldedIdIndex.end() ? -1 : folded->second;
+    if (folded == foldedIdIndex.end()) return -1;
+    const size_t at = static_cast<size_t>(folded->second);
+    storedId = userNames[at];
+    return userIDs[at];
 }
 
 int testApp::findRegistration(const std::string& prefix, const std::string& fullName,

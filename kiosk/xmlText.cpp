@@ -4,14 +4,10 @@
 
 #include "ofUtils.h"
 
-namespace {
-
-bool allowedInXml(char32_t c) {
+bool xmlAllowsCharacter(char32_t c) {
     if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
     return c != 0xFFFE && c != 0xFFFF;  // surrogates never decode
 }
-
-}  // namespace
 
 std::string xmlSafeText(const std::string& text) {
     // Stray bytes are read as the whole toolkit reads them; what is left is
@@ -24,7 +20,7 @@ std::string xmlSafeText(const std::string& text) {
     while (i < n) {
         char32_t c = 0;
         const size_t length = ofUtf8SequenceAt(utf8, i, &c);
-        if (length > 0 && allowedInXml(c)) out.append(utf8, i, length);
+        if (length > 0 && xmlAllowsCharacter(c)) out.append(utf8, i, length);
         i += length > 0 ? length : 1;
     }
     return out;

@@ -25,6 +25,11 @@
 // comes back unchanged; ASCII text keeps its bytes.
 std::string xmlSafeText(const std::string& text);
 
+// True for a character that XML 1.0 lets a document hold: not a C0 control
+// other than tab, line feed and carriage return, not U+FFFE or U+FFFF
+// (surrogates are never decoded as characters).
+bool xmlAllowsCharacter(char32_t c);
+
 // The number of characters in the text: a valid UTF-8 sequence is one
 // character, and so is every byte that is not part of one (by the rule
 // above, it is one Latin-1 letter).

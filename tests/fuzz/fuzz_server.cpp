@@ -18,6 +18,7 @@
 #include "ofUtils.h"
 #include "ofxNetwork.h"
 #include "testApp.h"
+#include "xmlText.h"
 
 namespace {
 
@@ -100,7 +101,12 @@ void answer(testApp& app, ofxTCPServer& server, int client, const std::string& m
         FUZZ_CHECK(app.findUserIdByName(newUserId) == id);
         reply = std::to_string(id) + kFieldEnd + newUserId + kFieldEnd;
     } else {
-        reply = std::to_string(app.findUserIdByName(fields[1])) + kFieldEnd;
+        const std::string asked = xmlSafeText(fields[1]);
+        std::string storedId;
+        const int id = app.findUserId(asked, storedId);
+        FUZZ_CHECK(id == -1 || app.findUserIdByName(storedId) == id);
+        reply = std::to_string(id) + kFieldEnd;
+        if (id != -1 && storedId != asked) reply += storedId + kFieldEnd;
     }
     server.send(client, reply);
 }

@@ -1,5 +1,6 @@
 // The text rules of log-in entries on their own: which capitals beyond ASCII
-// fold to small letters, and the removal of the log-in protocol's marks. The
+// fold to small letters, names against typed user IDs, and the removal of
+// the log-in protocol's marks. The
 // log-in screen's use of them (order, trimming, length checks) is checked
 // through the screen in login_screen.cpp.
 #include <gtest/gtest.h>
@@ -41,6 +42,30 @@ TEST(EntryText, LatinCapitalsFoldAndNothingElse) {
     for (const auto& c : cases) {
         EXPECT_EQ(foldLatin1Capitals(c.text), c.folded) << c.text;
         EXPECT_EQ(lowerEntryLetters(c.text), c.lowered) << c.text;
+    }
+}
+
+// A name is lowered beyond ASCII; a typed user ID only from A to Z, so that
+// the table can tell Öb1 of an older version from öb1. Both lose the marks
+// and the white space at their ends.
+TEST(EntryText, NamesAndTypedUserIdsAreLoweredEachByItsOwnRule) {
+    const struct {
+        const char* typed;
+        const char* name;
+        const char* userId;
+    } cases[] = {
+        // clang-format off
+        {"AM1", "am1", "am1"},
+        {"\xC3\x96" "B1", "\xC3\xB6" "b1", "\xC3\x96" "b1"},
+        {" \xC3\x96sten Berg\t", "\xC3\xB6sten berg", "\xC3\x96sten berg"},
+        {"\xC3\xB6" "b1", "\xC3\xB6" "b1", "\xC3\xB6" "b1"},
+        {"\xC3\x89N1 <&>", "\xC3\xA9n1", "\xC3\x89n1"},
+        {" [/TCP] ", "", ""},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalisedEntry(c.typed), c.name) << c.typed;
+        EXPECT_EQ(normalisedUserId(c.typed), c.userId) << c.typed;
     }
 }
 

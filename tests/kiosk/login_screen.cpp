@@ -53,13 +53,14 @@ TEST(LoginScreenStart, ChecksTheEntry) {
         {true, "ab", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
         {true, "  ab  ", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
         // The keyboard's Latin-1 key for a letter beyond ASCII is one
-        // character, though two bytes once in UTF-8; its capital is
-        // lower-cased as A to Z are.
+        // character, though two bytes once in UTF-8. In a name its capital
+        // is lower-cased as A to Z are; a typed user ID keeps it, for the
+        // user table to match as typed first, then blind to its case.
         {false, "\xD6", nullptr, "ERROR! PLEASE ENTER YOUR NAME AGAIN", nullptr},
         {false, "\xD6sten Berg", "\xC3\xB6" "b", nullptr, "\xC3\xB6" "sten berg"},
         {true, "\xD6" "b", nullptr, "ERROR! PLEASE ENTER YOUR ID AGAIN", nullptr},
-        {true, "\xD6" "b1", "\xC3\xB6" "b1", nullptr, nullptr},
-        {true, "\xC9N1", "\xC3\xA9n1", nullptr, nullptr},
+        {true, "\xD6" "b1", "\xC3\x96" "b1", nullptr, nullptr},
+        {true, "\xC9N1", "\xC3\x89n1", nullptr, nullptr},
         // The first and last capitals of the range; the multiplication sign
         // among them is no letter and stays.
         {false, "\xC0\xDE\xD7", "\xC3\xA0\xC3\xBE", nullptr, "\xC3\xA0\xC3\xBE\xC3\x97"},

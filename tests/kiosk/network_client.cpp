@@ -67,6 +67,22 @@ TEST_F(ClientKiosk, ReadsTheRepliesOfTheServer) {
         // A registration's reply without the user ID is a refusal.
         {"new, one field", true, "am", "13<&>", -1, "am"},
         {"new, no separator", true, "am", "13", -1, "am"},
+        // The user ID goes into this kiosk's files: cleaned as the server
+        // cleans what it stores, a Latin-1 byte read as its letter. Kept by
+        // hand: the formatter would break "\xF6" "b1" over several lines.
+        // clang-format off
+        {"new, control characters in the user ID", true, "ab", "7<&>a\x01" "b1<&>", 7, "ab1"},
+        {"new, user ID of control characters only", true, "ab", "7<&>\x01\x1B<&>", -1, "ab"},
+        {"new, Latin-1 byte in the user ID", true, "\xC3\xB6" "b", "7<&>\xF6" "b1<&>", 7,
+         "\xC3\xB6" "b1"},
+        // A lookup answered with the user ID as the server stores it: taken
+        // when only the case of a letter beyond ASCII differs.
+        {"returning, stored in the other case", false, "\xC3\x96" "b1", "3<&>\xC3\xB6" "b1<&>", 3,
+         "\xC3\xB6" "b1"},
+        {"returning, another user ID", false, "am1", "3<&>zz9<&>", 3, "am1"},
+        {"returning, another user ID in A to Z", false, "\xC3\xB6" "b1", "3<&>\xC3\xB6" "B1<&>", 3,
+         "\xC3\xB6" "b1"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,6 +106,63 @@ TEST_F(ServerKiosk, AnswersRegistrationsAndLookups) {
     EXPECT_EQ(app->userDates, dates);
 }
 
+// A table of an older version, written in its raw Latin-1 bytes: Öb1 and
+// öb1 are two participants, and ëd3 was registered with a small letter.
+// clang-format off
+const char* const kOlderTable =
+    "<users>\n"
+    "    <records>3</records>\n"
+    "    <maxID>2</maxID>\n"
+    "    <user>\n"
+    "        <ID>0</ID>\n"
+    "        <name>\xD6" "b1</name>\n"
+    "        <fullname>\xD6sten Berg</fullname>\n"
+    "        <date>2014-01-01-10-00-00-000</date>\n"
+    "    </user>\n"
+    "    <user>\n"
+    "        <ID>1</ID>\n"
+    "        <name>\xF6" "b1</name>\n"
+    "        <fullname>\xF6sten berg</fullname>\n"
+    "        <date>2014-01-02-10-00-00-000</date>\n"
+    "    </user>\n"
+    "    <user>\n"
+    "        <ID>2</ID>\n"
+    "        <name>\xEB" "d3</name>\n"
+    "        <fullname>\xEB" "dith</fullname>\n"
+    "        <date>2014-01-03-10-00-00-000</date>\n"
+    "    </user>\n"
+    "</users>\n";
+// clang-format on
+
+// A lookup finds the user ID as asked first, and only then blind to the case
+// of a letter beyond ASCII; such a match names the stored user ID in a
+// second field. A to Z stay byte-exact, and every reply to an ID found as
+// asked keeps its one field.
+TEST_F(ServerKiosk, LookupsMatchAsAskedFirstThenBlindToCaseBeyondAscii) {
+    startServer(kOlderTable);
+    rawnet::Socket peer = connectAs(0);
+    const std::string Oe = "\xC3\x96", oe = "\xC3\xB6", Ee = "\xC3\x8B", ee = "\xC3\xAB";
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0<&>" + Oe + "b1<&><&><&>", "0<&>"},
+        {"0<&>" + oe + "b1<&><&><&>", "1<&>"},
+        {"0<&>" + ee + "d3<&><&><&>", "2<&>"},
+        {"0<&>" + Ee + "d3<&><&><&>", "2<&>" + ee + "d3<&>"},
+        // A kiosk of an older version sends the Latin-1 byte.
+        {"0<&>\xD6" "b1<&><&><&>", "0<&>"},
+        {"0<&>\xCB" "d3<&><&><&>", "2<&>" + ee + "d3<&>"},
+        // A to Z are compared as they come, beyond ASCII or not.
+        {"0<&>" + oe + "B1<&><&><&>", "-1<&>"},
+        {"0<&>" + Ee + "D3<&><&><&>", "-1<&>"},
+        {"0<&>" + oe + "b2<&><&><&>", "-1<&>"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(ask(peer, c.first), frame(c.second));
+    }
+}
+
 TEST_F(ServerKiosk, TwoRequestsInOneFrameAreServedInTwoFrames) {
     startServer(kOneUser);
     rawnet::Socket peer = connectAs(0);

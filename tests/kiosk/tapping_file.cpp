@@ -4,8 +4,11 @@
 // both operations only need the run record and the song list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "fileNames.h"
+#include "songName.h"
 #include "testApp.h"
 #include "testSupport.h"
 
@@ -95,6 +98,122 @@ TEST_F(TappingFile, SongWithoutTapsAndOddFileNamesStayWellFormed) {
         << xml;
     EXPECT_NE(xml.find("<fileName>sounds/R&amp;B &lt;live&gt;.wav</fileName>"), std::string::npos)
         << xml;
+}
+
+// A song's file name may hold bytes that XML 1.0 cannot: the file must
+// still read back at the participant's next visit (and in xmllint), with no
+// character reference to a control character in it.
+TEST_F(TappingFile, SongNamesThatXmlCannotHoldAreWrittenSoTheFileReadsBack) {
+    const std::string standIn = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string listed;
+        std::string recorded;  // songNameAsRecorded
+        std::string readBack;  // the text the reader gives (white space condensed)
+    } cases[] = {
+        // clang-format off
+        {"control byte", "sounds/a\x01" "b.wav", "sounds/a" + standIn + "b.wav",
+         "sounds/a" + standIn + "b.wav"},
+        {"escape sequence", "sounds/\x1B[1m.wav", "sounds/" + standIn + "[1m.wav",
+         "sounds/" + standIn + "[1m.wav"},
+        {"two controls stay two", "sounds/\x02\x03.wav", "sounds/" + standIn + standIn + ".wav",
+         "sounds/" + standIn + standIn + ".wav"},
+        {"U+FFFF", "sounds/\xEF\xBF\xBF.wav", "sounds/" + standIn + ".wav",
+         "sounds/" + standIn + ".wav"},
+        {"Latin-1 byte", "sounds/caf\xE9.wav", "sounds/caf\xC3\xA9.wav", "sounds/caf\xC3\xA9.wav"},
+        {"stray byte of no letter", "sounds/\x85.wav", "sounds/" + standIn + ".wav",
+         "sounds/" + standIn + ".wav"},
+        {"encoded surrogate", "sounds/\xED\xA0\x80.wav",
+         "sounds/\xC3\xAD\xC2\xA0" + standIn + ".wav", "sounds/\xC3\xAD\xC2\xA0" + standIn + ".wav"},
+        {"tab (allowed, written as a reference)", "sounds/a\tb.wav", "sounds/a\tb.wav",
+         "sounds/a\tb.wav"},
+        {"DEL (allowed)", "sounds/\x7F.wav", "sounds/\x7F.wav", "sounds/\x7F.wav"},
+        {"ASCII", "sounds\\R&B <live>.wav", "sounds\\R&B <live>.wav", "sounds\\R&B <live>.wav"},
+        {"UTF-8", "sounds/\xC3\xB6l.wav", "sounds/\xC3\xB6l.wav", "sounds/\xC3\xB6l.wav"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(songNameAsRecorded(c.listed), c.recorded);
+
+        fiveSongRun(4, "gh1");
+        app->soundPaths[0] = c.listed;
+        app->tapping.songs[0] = {0, 1, {300, 700}, {}};
+        app->saveTapping(app->tappingFilePath());
+        const std::string bytes = dir.read("data/gh1.xml");
+        EXPECT_NE(bytes.find("<fileName>"), std::string::npos) << bytes;
+        if (kt::haveXmllint()) {
+            EXPECT_EQ(kt::xmllintComplaints(dir.path() + "/data/gh1.xml"), "");
+        }
+
+        ofxXmlSettings xml;
+        ASSERT_TRUE(xml.loadFile("data/gh1.xml"));
+        ASSERT_TRUE(xml.pushTag("tapping") && xml.pushTag("song"));
+        EXPECT_EQ(xml.getValue("fileName", ""), c.readBack);
+
+        fiveSongRun(4, "gh1");
+        EXPECT_TRUE(app->loadTapping(app->tappingFilePath()));
+        EXPECT_EQ(app->tapping.currentSong, 1);
+        EXPECT_EQ(app->tapping.songs[0].transcription, (std::vector<int>{300, 700}));
+    }
+}
+
+// The kiosk's first version named a participant's files after the user ID in
+// its Latin-1 bytes. A returning participant's files so named are taken over
+// under today's names, each on its own (a crash may have come between the
+// two renames), never over a file that is there.
+TEST_F(TappingFile, FilesNamedInLatin1AreTakenOverByTheirParticipant) {
+    const std::string oe = "\xC3\xB6", Oe = "\xC3\x96";
+    EXPECT_EQ(latin1FileNameForUserId(oe + "b1"), "\xF6" + std::string("b1"));
+    EXPECT_EQ(latin1FileNameForUserId(Oe + "b1"), "\xD6" + std::string("b1"));
+    EXPECT_EQ(latin1FileNameForUserId(oe + "/1"), "\xF6%cp1");
+    EXPECT_EQ(latin1FileNameForUserId("am1"), "") << "ASCII: the same name";
+    EXPECT_EQ(latin1FileNameForUserId("\xC4\x80" + std::string("b1")), "") << "no Latin-1 letter";
+
+    const std::string tap = "tapping of the first version", result = "result of the first version";
+    const std::string mine = "today's tapping file", myResult = "today's result file";
+    const struct {
+        const char* what;
+        std::string stem;
+        bool latin1Tapping, latin1Result, utf8Tapping, utf8Result;
+        std::string tappingAfter, resultAfter;  // under today's names ("": none)
+        bool latin1TappingLeft, latin1ResultLeft;
+        int logLines;
+    } cases[] = {
+        {"both in Latin-1", oe + "b1", true, true, false, false, tap, result, false, false, 2},
+        {"the result left by a crash", oe + "b1", false, true, true, false, mine, result, false,
+         false, 1},
+        {"the tapping file left by a crash", Oe + "b1", true, false, false, true, tap, myResult,
+         false, false, 1},
+        {"today's files there too", oe + "b1", true, true, true, true, mine, myResult, true, true,
+         2},
+        {"no older files", oe + "b1", false, false, true, false, mine, "", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.path() + "/data");
+        dir.mkdir("data");
+        fiveSongRun(1, c.stem);
+        const std::string latin1 = "data/" + latin1FileNameForUserId(c.stem);
+        const std::string tapping = app->tappingFilePath(), resultFile = app->resultFilePath();
+        if (c.latin1Tapping) dir.write(latin1 + ".xml", tap);
+        if (c.latin1Result) dir.write(latin1 + "out.xml", result);
+        if (c.utf8Tapping) dir.write(tapping, mine);
+        if (c.utf8Result) dir.write(resultFile, myResult);
+
+        testing::internal::CaptureStderr();
+        app->adoptLatin1NamedFiles();
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(dir.exists(tapping) ? dir.read(tapping) : "", c.tappingAfter);
+        EXPECT_EQ(dir.exists(resultFile) ? dir.read(resultFile) : "", c.resultAfter);
+        EXPECT_EQ(dir.exists(latin1 + ".xml"), c.latin1TappingLeft);
+        EXPECT_EQ(dir.exists(latin1 + "out.xml"), c.latin1ResultLeft);
+        if (c.latin1TappingLeft) {
+            EXPECT_EQ(dir.read(latin1 + ".xml"), tap);
+        }
+        EXPECT_EQ(kt::linesWith(log, "Latin-1"), c.logLines) << log;
+    }
 }
 
 TEST_F(TappingFile, FileNamesComeFromTheUserIdMapping) {

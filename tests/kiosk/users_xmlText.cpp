@@ -175,19 +175,8 @@ TEST(UsersNonAscii, TwoLetterPrefixBeyondAsciiNumbersAndIsFound) {
     EXPECT_EQ(loaded.nextNumberForPrefix(ob), 4);
 }
 
-bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
-
-// xmllint's verdict: empty when the file is well-formed XML 1.0 in UTF-8.
-std::string xmllintComplaints(const std::string& path) {
-    std::string out;
-    if (FILE* p = popen(("xmllint --noout '" + path + "' 2>&1; echo \"status $?\"").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out == "status 0\n" ? std::string() : out;
-}
+using kt::haveXmllint;
+using kt::xmllintComplaints;
 
 TEST(UsersFileXml, ClientKioskRegistrationWithBadBytesLeavesWellFormedXml) {
     if (!haveXmllint()) GTEST_SKIP() << "xmllint is missing (Debian package libxml2-utils)";

@@ -275,6 +275,19 @@ int linesWith(const std::string& text, const std::string& piece) {
     return n;
 }
 
+bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+
+std::string xmllintComplaints(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("xmllint --noout '" + path + "' 2>&1; echo \"status $?\"").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out == "status 0\n" ? std::string() : out;
+}
+
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {

@@ -52,6 +52,11 @@ bool xmllintAccepts(const std::string& path);
 // What xmllint reads as the string value of the XPath expression in the file,
 // in UTF-8 ("normalize-space(/users/user[1]/name)").
 std::string xmllintString(const std::string& path, const std::string& xpath);
+// xmllint is on the path (Debian package libxml2-utils).
+bool haveXmllint();
+// xmllint's verdict on a file: empty when it is well-formed XML 1.0 in
+// UTF-8, else what xmllint said and its exit status.
+std::string xmllintComplaints(const std::string& path);
 bool fileExists(const std::string& path);
 
 struct ChildResult {

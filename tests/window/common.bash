@@ -276,3 +276,70 @@ wait_line() {
     cat "$1" >&2 || true
     fail "no \"$2\" in $1 after $3 s"
 }
+
+# ---- visits on a full-screen kiosk: its user ID labels --------------------
+
+# label_region SCREEN: where the user ID label of a screen lies. It grows
+# with its text from the left edge of the set-up "ID", so the region
+# reaches far to its right.
+label_region() {
+    local x y w h
+    read -r x y w h < <(widget_box "$1" ID)
+    echo "460x$((h + 8))+$((x - 4))+$((y - 4))"
+}
+# shot_region REGION FILE: that part of the window $WID, now.
+shot_region() {
+    import -window "$WID" -crop "$1" +repage "$2" || fail "no picture"
+}
+# inked FILE: the picture shows something right of where a bare "ID" would
+# end: the label holds a longer text.
+inked() {
+    [ "$(convert "$1" -crop 300x40+160+0 +repage -format %k info:)" -gt 1 ]
+}
+# settled_region REGION PREVIOUS FILE WHAT: waits until the region shows a
+# label longer than "ID", in a picture other than PREVIOUS, that then stays
+# the same for over a second, and keeps that picture in FILE. Fails with
+# WHAT and a picture of the window in <build>/artifacts/<test>-failed.png.
+settled_region() {
+    local still=0 failed
+    failed="$(basename "$0" .sh)-failed.png"
+    cp "$2" "$WORK/settle-last.png"
+    for _ in $(seq 1 300); do
+        sleep 0.2
+        kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended: $4"
+        shot_region "$1" "$WORK/settle-now.png"
+        if same_picture "$WORK/settle-now.png" "$WORK/settle-last.png" &&
+            ! same_picture "$WORK/settle-now.png" "$2" && inked "$WORK/settle-now.png"; then
+            still=$((still + 1))
+            if [ "$still" -ge 6 ]; then
+                cp "$WORK/settle-now.png" "$3"
+                return 0
+            fi
+        else
+            still=0
+            cp "$WORK/settle-now.png" "$WORK/settle-last.png"
+        fi
+    done
+    mkdir -p "$BUILD/artifacts"
+    import -window "$WID" "$BUILD/artifacts/$failed" || true
+    fail "$4 (see artifacts/$failed)"
+}
+# wait_drawn: the log-in screen of $WID is drawn (its first frame comes
+# after set-up; a click before it finds no screen).
+wait_drawn() {
+    local colors
+    for _ in $(seq 1 600); do
+        colors="$(import -window "$WID" -crop "$(label_region login)" +repage -format %k info: 2>/dev/null || true)"
+        [ "${colors:-0}" -gt 1 ] 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the log-in screen was not drawn"
+}
+# quit_kiosk: types the exit code (the settings' passToExit must be vorq)
+# and expects the kiosk to end with status 0.
+quit_kiosk() {
+    xdotool mousemove 5 5
+    xdotool type --delay 50 vorq
+    wait_exit 20
+    [ "$KIOSK_STATUS" -eq 0 ] || fail "exit status $KIOSK_STATUS"
+}

@@ -45,74 +45,6 @@ touch "$WORK/before-kiosk"
 mkdir -p "$BUILD/artifacts"
 rm -f "$BUILD"/artifacts/latin1-*.png
 
-# The user ID label of a screen: it grows with its text from the left edge
-# of the set-up "ID", so the region reaches far to its right.
-label_region() {
-    local x y w h
-    read -r x y w h < <(widget_box "$1" ID)
-    echo "460x$((h + 8))+$((x - 4))+$((y - 4))"
-}
-# shot_region REGION FILE: that part of the window, now.
-shot_region() {
-    import -window "$WID" -crop "$1" +repage "$2" || fail "no picture"
-}
-# inked FILE: the picture shows something right of where a bare "ID" would
-# end: the label holds a longer text.
-inked() {
-    [ "$(convert "$1" -crop 300x40+160+0 +repage -format %k info:)" -gt 1 ]
-}
-# settled_region REGION PREVIOUS FILE WHAT: waits until the region shows a
-# label longer than "ID", in a picture other than PREVIOUS, that then stays
-# the same for over a second, and keeps that picture in FILE.
-settled_region() {
-    local still=0
-    cp "$2" "$WORK/settle-last.png"
-    for _ in $(seq 1 300); do
-        sleep 0.2
-        kill -0 "$KIOSK_PID" 2>/dev/null || fail "the kiosk ended: $4"
-        shot_region "$1" "$WORK/settle-now.png"
-        if same_picture "$WORK/settle-now.png" "$WORK/settle-last.png" &&
-            ! same_picture "$WORK/settle-now.png" "$2" && inked "$WORK/settle-now.png"; then
-            still=$((still + 1))
-            if [ "$still" -ge 6 ]; then
-                cp "$WORK/settle-now.png" "$3"
-                return 0
-            fi
-        else
-            still=0
-            cp "$WORK/settle-now.png" "$WORK/settle-last.png"
-        fi
-    done
-    import -window "$WID" "$BUILD/artifacts/latin1-failed.png" || true
-    fail "$4 (see artifacts/latin1-failed.png)"
-}
-full_screen() {
-    local geometry=""
-    for _ in $(seq 1 1200); do
-        geometry="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
-        [ "$geometry" = "1280x1024" ] && return 0
-        sleep 0.05
-    done
-    fail "the window did not go full screen ($geometry)"
-}
-# wait_drawn: the log-in screen is drawn (its first frame comes after
-# set-up; a click before it finds no screen).
-wait_drawn() {
-    local colors
-    for _ in $(seq 1 600); do
-        colors="$(import -window "$WID" -crop "$(label_region login)" +repage -format %k info: 2>/dev/null || true)"
-        [ "${colors:-0}" -gt 1 ] 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "the log-in screen was not drawn"
-}
-quit_kiosk() {
-    xdotool mousemove 5 5
-    xdotool type --delay 50 vorq
-    wait_exit 20
-    [ "$KIOSK_STATUS" -eq 0 ] || fail "exit status $KIOSK_STATUS"
-}
-
 INSTR_ID="$(label_region instructions)"
 TAP_ID="$(label_region tapping)"
 read -r qx qy qw qh < <(widget_box tapping QUIT)
@@ -121,7 +53,7 @@ TAP_QUIT="$((qw + 8))x$((qh + 8))+$((qx - 4))+$((qy - 4))"
 # ---- visit 1: a new participant --------------------------------------------
 start_kiosk
 WID="$(wait_window)"
-full_screen
+wait_full_screen "$WID"
 xdotool mousemove 5 5
 wait_drawn
 shot_region "$INSTR_ID" "$WORK/instr-id-before.png"
@@ -153,7 +85,7 @@ quit_kiosk
 # ---- visit 2: another participant of the same name, in small letters --------
 start_kiosk
 WID="$(wait_window)"
-full_screen
+wait_full_screen "$WID"
 xdotool mousemove 5 5
 wait_drawn
 click_widget login ID
@@ -172,7 +104,7 @@ quit_kiosk
 # ---- visit 3: the first participant returns, typing capitals ---------------------
 start_kiosk
 WID="$(wait_window)"
-full_screen
+wait_full_screen "$WID"
 xdotool mousemove 5 5
 wait_drawn
 shot_region "$TAP_ID" "$WORK/tap-id-login.png"
