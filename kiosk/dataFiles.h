@@ -23,6 +23,12 @@ std::string keepDamagedFile(const std::string& path, const std::string& what);
 // logged).
 std::string keepEarlierFile(const std::string& path);
 
+// keepEarlierFile's move without its line on the log, for a caller that says
+// itself why the file goes: the new path, or "" with errorNumber set when
+// nothing was moved (ENOENT when there is no such file, or it went
+// meanwhile).
+std::string moveEarlierFile(const std::string& path, int& errorNumber);
+
 // keepDamagedFile's move without its line on the log: the new path, or ""
 // with errorNumber set when nothing was moved (ENOENT when there is no
 // regular file at the path, or it went meanwhile).
