@@ -94,15 +94,26 @@ std::string keepDamagedFile(const std::string& path, const std::string& what) {
     return aside;
 }
 
-std::string keepEarlierFile(const std::string& path) {
+std::string moveEarlierFile(const std::string& path, int& errorNumber) {
+    errorNumber = 0;
     const std::string file = ofToDataPath(path);
     struct stat info;
-    if (::lstat(file.c_str(), &info) != 0) return std::string();
+    if (::lstat(file.c_str(), &info) != 0) {
+        errorNumber = ENOENT;
+        return std::string();
+    }
+    return renameAside(file, ".earlier-", errorNumber);
+}
+
+std::string keepEarlierFile(const std::string& path) {
+    const std::string file = ofToDataPath(path);
     int err = 0;
-    const std::string aside = renameAside(file, ".earlier-", err);
+    const std::string aside = moveEarlierFile(path, err);
+    // No file, or gone meanwhile: nothing to keep.
+    if (aside.empty() && err == ENOENT) return std::string();
     if (!aside.empty()) {
         ofLogWarning() << file << " was there before this participant's run: kept as " << aside;
-    } else if (err != ENOENT) {
+    } else {
         ofLogError() << file << " was there before this participant's run and cannot be moved aside ("
                      << std::strerror(err) << "): the run replaces it";
     }

@@ -32,6 +32,12 @@ std::string keepEarlierFile(const std::string& path);
 // the file was renamed.
 bool adoptLatin1NamedFile(const std::string& path, const std::string& latin1Path);
 
+// keepEarlierFile's move without its line on the log, for a caller that says
+// itself why the file goes: the new path, or "" with errorNumber set when
+// nothing was moved (ENOENT when there is no such file, or it went
+// meanwhile).
+std::string moveEarlierFile(const std::string& path, int& errorNumber);
+
 // keepDamagedFile's move without its line on the log: the new path, or ""
 // with errorNumber set when nothing was moved (ENOENT when there is no
 // regular file at the path, or it went meanwhile).

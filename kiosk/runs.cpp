@@ -7,9 +7,12 @@
 // currentSong holds runLock. Widgets and screen flags belong to the main
 // thread alone and need no lock.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 
 #include "dataFiles.h"
 #include "testApp.h"
@@ -99,11 +102,12 @@ void testApp::beginRun() {
         // be unreadable or someone else's. Such files are kept aside; a
         // returning participant's own file is resumed and rewritten.
         bool resumed = false;
+        std::vector<std::string> recordedNames;
         if (isNewUser) {
             tapping.currentSong = 0;
         } else {
             adoptLatin1NamedFiles();
-            resumed = loadTapping(tappingFilePath());
+            resumed = loadTapping(tappingFilePath(), &recordedNames);
         }
         if (!resumed) {
             keepEarlierFile(tappingFilePath());
@@ -112,6 +116,7 @@ void testApp::beginRun() {
         // Also on a resume: the order is always the computed one, whatever
         // songIDs the file recorded.
         orderSongs(tapping.userID);
+        if (resumed) startAgainIfSongsChanged(recordedNames);
     }
     if (isNewUser) {
         setLabel(guiInstructions, "ID", userIdText());
@@ -123,6 +128,41 @@ void testApp::beginRun() {
         startTapping(false);
     }
     loginRequested = false;
+}
+
+void testApp::startAgainIfSongsChanged(const std::vector<std::string>& recordedNames) {
+    // The order follows the listing, so a song added to or taken from the
+    // sounds folder since the earlier visit puts other songs at the positions
+    // already done. Resuming would file those taps under songs they were not
+    // made on, so the earlier file is kept as it is and the run begins anew.
+    const int changed = firstChangedSong(recordedNames);
+    if (changed < 0) return;
+    int tapsError = 0;
+    int resultError = 0;
+    const std::string keptTaps = moveEarlierFile(tappingFilePath(), tapsError);
+    const std::string keptResult = moveEarlierFile(resultFilePath(), resultError);
+    std::ostringstream line;
+    line << "participant " << tapping.fileStem
+         << ": the sounds folder has changed since the earlier visit: song " << changed + 1
+         << " of the run was " << recordedNames[changed] << " and is now "
+         << songFileName(tapping.songs[changed].songID) << "; ";
+    if (!keptTaps.empty()) {
+        line << "the earlier taps are kept unchanged in " << keptTaps;
+    } else {
+        line << ofToDataPath(tappingFilePath()) << " cannot be moved aside ("
+             << std::strerror(tapsError) << ") and the run's first save replaces it";
+    }
+    if (!keptResult.empty()) {
+        line << ", their result in " << keptResult;
+    } else if (resultError != ENOENT) {
+        line << "; " << ofToDataPath(resultFilePath()) << " cannot be moved aside ("
+             << std::strerror(resultError) << ")";
+    }
+    line << "; the run starts again at the first song";
+    ofLog(OF_LOG_WARNING, line.str());
+    tapping.songs.assign(static_cast<size_t>(numSounds), tappingEntry());
+    tapping.currentSong = 0;
+    orderSongs(tapping.userID);
 }
 
 void testApp::startTapping(bool fromInstructions) {

@@ -52,9 +52,7 @@ void testApp::saveTapping(const std::string& path) {
         xml.addAttribute("song", "songID", e.songID, at);
         xml.addAttribute("song", "tryNo", e.tryNo, at);
         xml.pushTag("song", at);
-        const bool known = e.songID >= 0 && e.songID < static_cast<int>(soundPaths.size());
-        xml.setValue("fileName", known ? songNameAsRecorded(soundPaths[e.songID]) : std::string(),
-                     0);
+        xml.setValue("fileName", songFileName(e.songID), 0);
         xml.setValue("transcription", numberList(scratch(), e.transcription), 0);
         xml.setValue("transcription2", numberList(scratch(), e.transcription2), 0);
         xml.popTag();
@@ -63,7 +61,7 @@ void testApp::saveTapping(const std::string& path) {
     xml.saveFile(path);  // a failed save is not noticed; the run goes on
 }
 
-bool testApp::loadTapping(const std::string& path) {
+bool testApp::loadTapping(const std::string& path, std::vector<std::string>* fileNames) {
     ofxXmlSettings xml;
     if (!xml.loadFile(path) || !xml.tagExists("tapping", 0) ||
         xml.getAttribute("tapping", "userID", 0, 0) != tapping.userID) {
@@ -80,12 +78,46 @@ bool testApp::loadTapping(const std::string& path) {
         e.songID = xml.getAttribute("song", "songID", i, i);
         e.tryNo = xml.getAttribute("song", "tryNo", 1, i);
         xml.pushTag("song", i);
+        if (fileNames) fileNames->push_back(xml.getValue("fileName", "", 0));
         readNumberList(scratch(), xml.getValue("transcription", "", 0), e.transcription);
         readNumberList(scratch(), xml.getValue("transcription2", "", 0), e.transcription2);
         xml.popTag();
     }
     xml.popTag();
     return true;
+}
+
+std::string testApp::songFileName(int songID) {
+    const bool known = songID >= 0 && songID < static_cast<int>(soundPaths.size());
+    return known ? songNameAsRecorded(soundPaths[songID]) : std::string();
+}
+
+int testApp::firstChangedSong(const std::vector<std::string>& recorded) {
+    // Each name the run would write now goes through a document built as the
+    // writer builds it and back through the reader, so that whatever the
+    // file does to a name (white space condensed, characters escaped) is done
+    // to both sides of the comparison.
+    const int n = static_cast<int>(std::min(recorded.size(), tapping.songs.size()));
+    ofxXmlSettings written;
+    written.addTag("tapping");
+    written.pushTag("tapping", 0);
+    for (int i = 0; i < n; ++i) {
+        written.pushTag("song", written.addTag("song"));
+        written.setValue("fileName", songFileName(tapping.songs[i].songID), 0);
+        written.popTag();
+    }
+    written.popTag();
+    ofxXmlSettings read;
+    const bool readable = read.loadFromBuffer(written.toString()) && read.pushTag("tapping", 0);
+    for (int i = 0; i < n; ++i) {
+        // A song element without a name cannot tell; it resumes as it is.
+        if (recorded[i].empty()) continue;
+        if (!readable || !read.pushTag("song", i)) return i;
+        const bool same = read.getValue("fileName", "", 0) == recorded[i];
+        read.popTag();
+        if (!same) return i;
+    }
+    return -1;
 }
 
 std::string testApp::tappingFilePath() {

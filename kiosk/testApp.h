@@ -87,8 +87,16 @@ public:
     // ---- tapping file (tappingFile.cpp) --------------------------------
     void saveTapping(const std::string& path);
     // True when the run resumes from that file: it is readable and it is
-    // this participant's (its userID).
-    bool loadTapping(const std::string& path);
+    // this participant's (its userID). fileNames, when given, receives the
+    // fileName text of every song read, in order ("" where there is none).
+    bool loadTapping(const std::string& path, std::vector<std::string>* fileNames = nullptr);
+    // The fileName text the writer gives the song: its path in the listing as
+    // an XML file can hold it (songNameAsRecorded), "" for an index outside it.
+    std::string songFileName(int songID);
+    // The first position whose recorded fileName (from loadTapping) is not
+    // the one the run would write there now, once the song order is set; -1
+    // when all match. A position without a recorded name matches.
+    int firstChangedSong(const std::vector<std::string>& recorded);
     // "data/" + the user ID's file name + ".xml" / "out.xml" (fileNames.h)
     std::string tappingFilePath();
     std::string resultFilePath();
@@ -101,6 +109,11 @@ public:
     // ---- runs (runs.cpp) ----------------------------------------------
     void orderSongs(int seed);
     void beginRun();
+    // On a resume, once the song order is set: when the file recorded
+    // another song at a position already done, keeps the file (and the
+    // result file) aside unchanged, says so on the log and begins the run
+    // anew at the first song.
+    void startAgainIfSongsChanged(const std::vector<std::string>& recordedNames);
     void startTapping(bool fromInstructions);
     void endRun();
 

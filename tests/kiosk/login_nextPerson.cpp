@@ -33,10 +33,11 @@ const char* const kUsers =
     "    </user>\n"
     "</users>\n";
 
+// cd2's whole run as the kiosk writes it: the song order of numeric id 2.
 std::string completeRun() {
     std::string xml =
-        "<tapping userID=\"2\" currentSound=\"3\">\n    <songIndexes>0 2 1 </songIndexes>\n";
-    for (int id : {0, 2, 1}) {
+        "<tapping userID=\"2\" currentSound=\"3\">\n    <songIndexes>2 0 1 </songIndexes>\n";
+    for (int id : {2, 0, 1}) {
         xml += "    <song songID=\"" + std::to_string(id) +
                "\" tryNo=\"1\">\n        <fileName>sounds/song" + std::to_string(id) +
                ".wav</fileName>\n        <transcription>500 1000 </transcription>\n"

@@ -317,13 +317,16 @@ TEST(RunsOnTheTappingScreen, EndOfRunWithAnalysisHidesFinishUntilTheResult) {
 TEST(RunsOnTheTappingScreen, ReturningParticipantResumesWithTheComputedOrder) {
     kt::KioskHarness h;
     h.prepare(3, kSongMs);
-    // Two songs done, recorded with a made-up order.
+    // Two songs done, recorded with a made-up order; the names are those of
+    // the songs that the computed order puts there (a file that names other
+    // songs is not resumed: see the songs folder tests).
     h.dir.write("data/cd2.xml",
                 "<tapping userID=\"1\" currentSound=\"1\"><songIndexes>2 2 2 </songIndexes>"
-                "<song songID=\"2\" tryNo=\"2\"><fileName>x</fileName><transcription>100 200 "
-                "</transcription><transcription2></transcription2></song>"
-                "<song songID=\"2\" tryNo=\"1\"><fileName>x</fileName><transcription>300 "
-                "</transcription><transcription2>5 </transcription2></song></tapping>");
+                "<song songID=\"2\" tryNo=\"2\"><fileName>sounds/song0.wav</fileName>"
+                "<transcription>100 200 </transcription><transcription2></transcription2></song>"
+                "<song songID=\"2\" tryNo=\"1\"><fileName>sounds/song2.wav</fileName>"
+                "<transcription>300 </transcription><transcription2>5 </transcription2></song>"
+                "</tapping>");
     h.start();
     kt::beginRunAs(h.app, 1, "cd2", false);
     EXPECT_EQ(kt::enabledScreen(h.app), "tapping");

@@ -4,8 +4,12 @@
 // position that taps are stamped with.
 //
 // Every operation takes the player's own lock; none of them waits for the
-// audio callback, and decoding runs outside the lock so a tap on the MIDI
-// thread is never held up by a song being loaded.
+// audio callback. Decoding runs outside that lock, so the player itself
+// holds up no other thread while a song loads. A lock that the caller holds
+// stays held for the whole decode, though: the kiosk loads songs under its
+// run lock, which its MIDI handler takes too, so a MIDI message that comes
+// during a load waits until the load is over. No song plays during a load,
+// so that message would not have been a tap.
 #include "ofSoundPlayer.h"
 
 #include <sndfile.h>
