@@ -92,6 +92,22 @@ std::string testApp::songFileName(int songID) {
     return known ? songNameAsRecorded(soundPaths[songID]) : std::string();
 }
 
+namespace {
+
+// Kiosks on a platform that separates folders with a backslash recorded a
+// song as "sounds\song.wav": the same song as this kiosk's "sounds/song.wav".
+// Only the separator after the folder's name is the platform's; a backslash
+// further on belongs to the file's own name.
+std::string withForwardSlash(const std::string& recorded) {
+    const std::string folder = "sounds\\";
+    if (recorded.compare(0, folder.size(), folder) != 0) return recorded;
+    std::string name = recorded;
+    name[folder.size() - 1] = '/';
+    return name;
+}
+
+}  // namespace
+
 int testApp::firstChangedSong(const std::vector<std::string>& recorded) {
     // Each name the run would write now goes through a document built as the
     // writer builds it and back through the reader, so that whatever the
@@ -113,7 +129,7 @@ int testApp::firstChangedSong(const std::vector<std::string>& recorded) {
         // A song element without a name cannot tell; it resumes as it is.
         if (recorded[i].empty()) continue;
         if (!readable || !read.pushTag("song", i)) return i;
-        const bool same = read.getValue("fileName", "", 0) == recorded[i];
+        const bool same = read.getValue("fileName", "", 0) == withForwardSlash(recorded[i]);
         read.popTag();
         if (!same) return i;
     }

@@ -66,7 +66,7 @@ TEST(VisitOlderFiles, SongNamesWithAControlByteAndTheRunResumesAtTheNextVisit) {
 }
 
 // users.xml and tapping files of the kiosk's first version, in raw Latin-1
-// bytes: Öb1 (0, "Östen Berg") has song 1 done, öb1 (1, "östen berg") songs
+// bytes, songs named with that platform's backslash: Öb1 (0, "Östen Berg") has song 1 done, öb1 (1, "östen berg") songs
 // 1 and 2 and a result file. ëd1 (2) came later, registered by this version:
 // its entry and its file are in UTF-8.
 struct OlderFiles {
@@ -119,6 +119,9 @@ struct OlderFiles {
 TEST(VisitOlderFiles, EachParticipantOfAnOlderTableReachesTheirOwnRun) {
     kt::KioskHarness h;
     OlderFiles::write(h.dir);
+    // The songs in listing order, so that the files name the songs that the
+    // first version played at their places.
+    h.settings["randomFiles"] = "0";
     const std::string resultBefore = h.dir.read("data/" + kLatin1oe + "b1out.xml");
     h.prepare(3, 1000);
     testApp* app = h.start();

@@ -32,14 +32,19 @@ set_setting fps 60
 set_setting launchScript 0
 set_setting verbose 0
 set_setting passToExit vorq
+# The songs in listing order, so that the files below name the songs that
+# the first version played at their places.
+set_setting randomFiles 0
 kiosk_layout
 
 L1_OE="$(printf '\326')" # Ö in Latin-1
 L1_oe="$(printf '\366')" # ö
-# song ID TAPS: one song element as the first version wrote it.
+# song ID TAPS: one song element as the first version wrote it, the song's
+# path with that platform's backslash.
+SONGS=(demo1-rock-96bpm.wav demo2-shuffle-120bpm.wav demo3-waltz-84bpm.wav demo4-groove-132bpm.wav)
 song() {
     printf '    <song songID="%s" tryNo="1">\n' "$1"
-    printf '        <fileName>sounds\\demo1-rock-96bpm.wav</fileName>\n'
+    printf '        <fileName>sounds\\%s</fileName>\n' "${SONGS[$1]}"
     printf '        <transcription>%s</transcription>\n' "$2"
     printf '        <transcription2></transcription2>\n    </song>\n'
 }
