@@ -335,6 +335,16 @@ wait_drawn() {
     done
     fail "the log-in screen was not drawn"
 }
+# start_full_screen_kiosk: starts the kiosk, waits for its window ($WID)
+# to fill the screen and for the log-in screen to be drawn, with the pointer
+# out of the way at the top-left corner.
+start_full_screen_kiosk() {
+    start_kiosk
+    WID="$(wait_window)"
+    wait_full_screen "$WID"
+    xdotool mousemove 5 5
+    wait_drawn
+}
 # quit_kiosk: types the exit code (the settings' passToExit must be vorq)
 # and expects the kiosk to end with status 0.
 quit_kiosk() {

@@ -51,11 +51,7 @@ read -r qx qy qw qh < <(widget_box tapping QUIT)
 TAP_QUIT="$((qw + 8))x$((qh + 8))+$((qx - 4))+$((qy - 4))"
 
 # ---- visit 1: a new participant --------------------------------------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 shot_region "$INSTR_ID" "$WORK/instr-id-before.png"
 click_widget login ID
 LC_ALL=C.UTF-8 xdotool type --delay 50 "Östen Berg"
@@ -83,11 +79,7 @@ shot_region "$TAP_QUIT" "$WORK/tap-quit.png"
 quit_kiosk
 
 # ---- visit 2: another participant of the same name, in small letters --------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 click_widget login ID
 LC_ALL=C.UTF-8 xdotool type --delay 50 "östen berg"
 click_widget login START
@@ -102,11 +94,7 @@ grep -qx "        <name>öb2</name>" <<<"$USERS" || fail "no <name>öb2</name> i
 quit_kiosk
 
 # ---- visit 3: the first participant returns, typing capitals ---------------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 shot_region "$TAP_ID" "$WORK/tap-id-login.png"
 click_widget login EXISTING
 click_widget login ID

@@ -57,11 +57,7 @@ INSTR_ID="$(label_region instructions)"
 TAP_ID="$(label_region tapping)"
 
 # ---- visit: a new participant at the client kiosk -----------------------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 shot_region "$INSTR_ID" "$WORK/instr-id-before.png"
 click_widget login ID
 xdotool type --delay 50 "anna"
@@ -89,11 +85,7 @@ xmllint --noout "$WORK/data/scores.xml" 2>"$WORK/xmllint.txt" ||
 quit_kiosk
 
 # ---- the next start reads the table -------------------------------------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 quit_kiosk
 ls "$WORK/data" | grep -q "scores.xml.damaged-" && fail "data/scores.xml was kept aside: $(cat "$WORK/err.txt")"
 SCORES="$(cat "$WORK/data/scores.xml")"

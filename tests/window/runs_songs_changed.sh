@@ -119,11 +119,7 @@ wait_drawn() {
     fail "the log-in screen was not drawn"
 }
 open_kiosk() {
-    start_kiosk
-    WID="$(wait_window)"
-    wait_full_screen "$WID"
-    xdotool mousemove 5 5
-    wait_drawn
+    start_full_screen_kiosk
 }
 quit_kiosk() {
     xdotool mousemove 5 5

@@ -44,11 +44,7 @@ taps() {
 }
 
 # ---- visit 1: a new participant taps the first song and leaves --------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 shot_region "$INSTR_ID" "$WORK/instr-id-before.png"
 click_widget login ID
 xdotool type --delay 50 "anna maria"
@@ -83,11 +79,7 @@ TAPS_1="$(grep -m1 "<transcription>" <<<"$FIRST")"
 grep -q "<transcription>[0-9]" <<<"$TAPS_1" || fail "the first song has no taps: $FIRST"
 
 # ---- visit 2: the participant returns ---------------------------------------
-start_kiosk
-WID="$(wait_window)"
-wait_full_screen "$WID"
-xdotool mousemove 5 5
-wait_drawn
+start_full_screen_kiosk
 shot_region "$TAP_ID" "$WORK/tap-id-login.png"
 click_widget login EXISTING
 click_widget login ID

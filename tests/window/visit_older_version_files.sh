@@ -77,11 +77,7 @@ TAP_ID="$(label_region tapping)"
 # visit TYPED: a returning participant types the user ID, reaches the
 # tapping screen, plays the song there, taps and leaves by the exit code.
 visit() {
-    start_kiosk
-    WID="$(wait_window)"
-    wait_full_screen "$WID"
-    xdotool mousemove 5 5
-    wait_drawn
+    start_full_screen_kiosk
     shot_region "$TAP_ID" "$WORK/tap-id-login.png"
     click_widget login EXISTING
     click_widget login ID
