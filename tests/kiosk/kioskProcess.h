@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "../net/rawPeer.h"
@@ -20,9 +21,14 @@ public:
     KioskProcess(const std::string& dir, const std::string& display) {
         const std::string exe = kKioskBinary;
         const std::string env = "DISPLAY=" + display;
+        // A ThreadSanitizer build's child keeps its options (the
+        // suppressions of libraries we do not build, for one).
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        const std::string tsanEnv = tsan ? std::string("TSAN_OPTIONS=") + tsan : std::string();
         const std::string out = dir + "/out.txt";
         char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        char* const envp[] = {const_cast<char*>(env.c_str()), nullptr};
+        char* const envp[] = {const_cast<char*>(env.c_str()),
+                              tsan ? const_cast<char*>(tsanEnv.c_str()) : nullptr, nullptr};
         pid_ = fork();
         if (pid_ == 0) {
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
