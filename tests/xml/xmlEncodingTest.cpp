@@ -142,6 +142,36 @@ TEST(XmlEncoding, AFileReadFromUtf16IsSavedInUtf8AsBefore) {
     EXPECT_EQ(xml.toString(), utf8);
 }
 
+// A file that declares another encoding is held in UTF-8 once read, and so
+// is its declaration: printed and read again, its letters stay the same.
+TEST(XmlEncoding, ADeclaredEncodingIsUtf8OnceRead) {
+    const struct {
+        const char* encoding;
+        std::string bom;
+    } cases[] = {{"ISO-8859-1", ""}, {"windows-1252", ""}, {"UTF-16", kBomLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string utf8 = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                                 "\"?>\n<users><name>\xC3\xA9lise \xC3\x8E</name></users>\n";
+        const std::string bytes =
+            c.bom + kt::encodeText(utf8, std::string(c.encoding) == "UTF-16" ? "UTF-16LE"
+                                                                           : c.encoding);
+        ASSERT_FALSE(bytes.empty());
+        ofxXmlSettings first;
+        ASSERT_TRUE(first.loadFromBuffer(bytes)) << first.getLoadError();
+        ASSERT_TRUE(first.pushTag("users"));
+        EXPECT_EQ(first.getValue("name", ""), "\xC3\xA9lise \xC3\x8E");
+        first.popTag();
+        const std::string printed = first.toString();
+        EXPECT_NE(printed.find("encoding=\"UTF-8\""), std::string::npos) << printed;
+        ofxXmlSettings again;
+        ASSERT_TRUE(again.loadFromBuffer(printed)) << again.getLoadError();
+        ASSERT_TRUE(again.pushTag("users"));
+        EXPECT_EQ(again.getValue("name", ""), "\xC3\xA9lise \xC3\x8E");
+        EXPECT_EQ(again.toString(), printed);
+    }
+}
+
 // The reason for a file that is not read names libxml2's finding and its line.
 TEST(XmlEncoding, ARefusedFileSaysWhyWithItsLine) {
     kt::TempWorkDir dir;

@@ -199,6 +199,25 @@ bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     });
 }
 
+namespace {
+
+// The document now holds UTF-8, whatever encoding its file declared: a
+// declaration of another encoding would make its print mean other letters
+// to the next reader ("é" printed in UTF-8 under ISO-8859-1 reads "Ã©").
+void declareUtf8(TiXmlDocument& doc) {
+    TiXmlNode* first = doc.FirstChild();
+    const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+    if (!declaration || !*declaration->Encoding()) return;
+    std::string encoding = declaration->Encoding();
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (encoding == "UTF-8" || encoding == "UTF8") return;
+    const TiXmlDeclaration utf8(declaration->Version(), "UTF-8", declaration->Standalone());
+    doc.ReplaceChild(first, utf8);
+}
+
+}  // namespace
+
 bool ofxXmlSettings::parse(std::string text, bool asFile) {
     if (!ofxXmlReadAsUtf8(text, &loadError_)) return false;
     bool ok = false;
@@ -217,6 +236,8 @@ bool ofxXmlSettings::parse(std::string text, bool asFile) {
         // Not expected once the judge has passed the text.
         loadError_ = doc_->Error() ? doc_->ErrorDesc() : "not one document for TinyXML";
         resetDocument();
+    } else {
+        declareUtf8(*doc_);
     }
     level_ = doc_.get();
     return ok;
