@@ -314,7 +314,8 @@ std::vector<std::string> testApp::layoutProblems(int w, int h, std::string* sign
         const bool rightOff = p.bounds.x >= static_cast<float>(w);
         const bool belowOff = p.bounds.y >= static_cast<float>(h);
         for (int vertical = 1; vertical >= 0; --vertical) {
-            if ((vertical && rightOff && !belowOff) || (!vertical && belowOff && !rightOff)) continue;
+            if ((vertical && rightOff && !belowOff) || (!vertical && belowOff && !rightOff))
+                continue;
             const float end = vertical ? p.bounds.y + p.bounds.height : p.bounds.x + p.bounds.width;
             const float start = vertical ? p.bounds.y : p.bounds.x;
             const int edge = vertical ? h : w;

@@ -33,23 +33,36 @@ TEST_F(UsersFixture, PrefixFromName) {
         const char* name;
         const char* prefix;
     } cases[] = {
-        {"anna maria", "am"}, {"anna  maria", "am"},  // a run of spaces divides like one
-        {"joana", "jo"},      {"a b c", "ab"},        // further words play no part
-        {"r2 d2", "rd"},      {"42", "42"},          {"n/a", "n/"},  // punctuation stays
-        {"o'neil x", "ox"},   {"a\tb", "a\t"},                       // only spaces divide words
+        {"anna maria", "am"},
+        {"anna  maria", "am"},  // a run of spaces divides like one
+        {"joana", "jo"},
+        {"a b c", "ab"},  // further words play no part
+        {"r2 d2", "rd"},
+        {"42", "42"},
+        {"n/a", "n/"},  // punctuation stays
+        {"o'neil x", "ox"},
+        {"a\tb", "a\t"},  // only spaces divide words
         // Characters, not bytes: letters beyond ASCII are whole in the prefix
         // ("\x" takes every hex digit that follows, hence "\xB6" "b").
-        {"\xC3\xB6sten berg", "\xC3\xB6" "b"},
+        {"\xC3\xB6sten berg",
+         "\xC3\xB6"
+         "b"},
         {"\xC3\xA9lodie", "\xC3\xA9l"},
         {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"},
         {"b\xC3\xB6rk", "b\xC3\xB6"},
         {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5", "\xE6\x97\xA5\xF0\x9F\x8E\xB5"},
-        {"\xD6sten berg", "\xD6" "b"},  // a Latin-1 byte is one character too
+        {"\xD6sten berg",
+         "\xD6"
+         "b"},  // a Latin-1 byte is one character too
         // A no-break space divides words as a space does, alone, in a run
         // or mixed with spaces, so it never becomes part of the prefix.
         {"ana\xC2\xA0lopez", "al"},
-        {"\xC2\xA0" "ana \xC2\xA0\xC2\xA0lopez", "al"},
-        {"a\xC2\xA0" "b", "ab"},
+        {"\xC2\xA0"
+         "ana \xC2\xA0\xC2\xA0lopez",
+         "al"},
+        {"a\xC2\xA0"
+         "b",
+         "ab"},
         {"\xC3\xA9\xC2\xA0\xC3\xB1o", "\xC3\xA9\xC3\xB1"},
         {"\xC2\xA0\xC2\xA0", ""},
         {"\xC2\xA1\xC2\xA1", "\xC2\xA1\xC2\xA1"},  // the inverted "!" beside it is no blank

@@ -66,8 +66,8 @@ TEST(VisitOlderFiles, SongNamesWithAControlByteAndTheRunResumesAtTheNextVisit) {
 }
 
 // users.xml and tapping files of the kiosk's first version, in raw Latin-1
-// bytes, songs named with that platform's backslash: Öb1 (0, "Östen Berg") has song 1 done, öb1 (1, "östen berg") songs
-// 1 and 2 and a result file. ëd1 (2) came later, registered by this version:
+// bytes, songs named with that platform's backslash: Öb1 (0, "Östen Berg") has song 1 done, öb1 (1,
+// "östen berg") songs 1 and 2 and a result file. ëd1 (2) came later, registered by this version:
 // its entry and its file are in UTF-8.
 struct OlderFiles {
     static std::string song(int id, const std::string& taps) {

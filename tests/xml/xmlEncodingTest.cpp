@@ -154,8 +154,8 @@ TEST(XmlEncoding, ADeclaredEncodingIsUtf8OnceRead) {
         const std::string utf8 = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
                                  "\"?>\n<users><name>\xC3\xA9lise \xC3\x8E</name></users>\n";
         const std::string bytes =
-            c.bom + kt::encodeText(utf8, std::string(c.encoding) == "UTF-16" ? "UTF-16LE"
-                                                                           : c.encoding);
+            c.bom +
+            kt::encodeText(utf8, std::string(c.encoding) == "UTF-16" ? "UTF-16LE" : c.encoding);
         ASSERT_FALSE(bytes.empty());
         ofxXmlSettings first;
         ASSERT_TRUE(first.loadFromBuffer(bytes)) << first.getLoadError();
