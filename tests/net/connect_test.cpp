@@ -26,8 +26,14 @@ long long msSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
 }
 
-// Well under a frame: the caller must not notice the attempt.
+// Well under a frame: the caller must not notice the attempt. Under
+// ThreadSanitizer starting a thread alone can take tens of milliseconds on a
+// busy machine; the bound stays far below the attempts' own time limits.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long kAtOnceMs = 250;
+#else
 constexpr long long kAtOnceMs = 50;
+#endif
 
 int openDescriptors() {
     int n = 0;
