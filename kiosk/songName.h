@@ -14,8 +14,9 @@
 // - every character that XML 1.0 forbids (C0 controls other than tab, line
 //   feed and carriage return; U+FFFE, U+FFFF) replaced by U+FFFD, the
 //   replacement character, one for one: the name keeps its length in
-//   characters and shows where it held something no file can carry, and
-//   two songs whose names differ only there are not made to look alike.
+//   characters and shows where it held something no file can carry, and it
+//   never comes to equal the name of a song without such a character (as
+//   "a\x01b.wav" would equal "ab.wav" with the character dropped).
 // A path in ASCII without control characters comes back unchanged.
 //
 // Read back through ofxXmlSettings, the text is what this function gives,

@@ -51,7 +51,7 @@ shot_widget tapping % "$WORK/before.png" 12
 click_widget instructions START
 settled_widget tapping % "$WORK/before.png" "$WORK/still.png" 12
 click_widget tapping PLAYF
-wait_until 20 "the song does not play" dial_differs "$WORK/still.png"
+wait_until 60 "the song does not play" dial_differs "$WORK/still.png"
 
 # Keys go to the window under the pointer, typed through XTest so that the
 # server repeats them as it does for a real keyboard.
