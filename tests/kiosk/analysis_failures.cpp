@@ -12,6 +12,16 @@
 
 namespace {
 
+// Runs frames until the command's result has been applied, for a minute at
+// the most.
+void frameUntilApplied(kt::KioskHarness& h, testApp* app) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app->scriptPending && std::chrono::steady_clock::now() < deadline) {
+        h.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 struct Failure {
     const char* what;
     std::string script;               // the analysis command's body; empty: no such command
@@ -71,11 +81,7 @@ TEST(AnalysisFailure, OneLogLineAndTheScoreZero) {
         testing::internal::CaptureStderr();
         app->launchAnalysisScript();
         app->scriptPending = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app->scriptPending && std::chrono::steady_clock::now() < deadline) {
-            h.frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        frameUntilApplied(h, app);
         const std::vector<std::string> lines =
             analysisLines(testing::internal::GetCapturedStderr());
         ASSERT_FALSE(app->scriptPending) << "the command did not end";
@@ -126,11 +132,7 @@ TEST(AnalysisFailure, NoLineForAResultThatWasRead) {
         testing::internal::CaptureStderr();
         if (c.command) app->launchAnalysisScript();
         app->scriptPending = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app->scriptPending && std::chrono::steady_clock::now() < deadline) {
-            h.frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        frameUntilApplied(h, app);
         const std::vector<std::string> lines =
             analysisLines(testing::internal::GetCapturedStderr());
         ASSERT_FALSE(app->scriptPending);
